@@ -1,0 +1,24 @@
+// Bounded copies and formats into fixed-capacity, zero-terminated fields.
+// Every copy of outside text into a record goes through these: the result
+// is always terminated and never longer than the field.
+#pragma once
+#include <stdarg.h>
+#include <stddef.h>
+
+// Copies src (null = empty) into dst of cap bytes. True when all of it fit.
+bool CopyText(char* dst, size_t cap, const char* src);
+// Appends src to the text in dst. True when all of it fit.
+bool AppendText(char* dst, size_t cap, const char* src);
+// printf-style format into dst. True when the whole result fit.
+bool FormatText(char* dst, size_t cap, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool FormatTextV(char* dst, size_t cap, const char* format, va_list args);
+// Length of text within a field of cap bytes (a field need not be terminated).
+size_t FieldLength(const char* text, size_t cap);
+// A new heap copy (free with free()); null when src is null or memory ran out.
+char* DuplicateText(const char* src);
+
+template <size_t N>
+inline bool CopyText(char (&dst)[N], const char* src) { return CopyText(dst, N, src); }
+template <size_t N>
+inline bool AppendText(char (&dst)[N], const char* src) { return AppendText(dst, N, src); }

@@ -1,0 +1,10 @@
+// What a transport's failure turns into: a silent retry, the retry prompt,
+// a message, or the password dialog.
+#pragma once
+#include "monitor/port.h"
+
+// True: try again; false: give up.
+bool TransmissionErrorPrompt(Port* port);
+// Withdraws a retry prompt that is still open.
+void ClosePromptIfOpen(Port* port);
+bool PrinterIsBack(Port* port);

@@ -1,0 +1,11 @@
+// The stored form of an IPP port's "PassWord" value.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// Decodes stored bytes (16-bit little-endian count, then the shifted
+// characters) into out of outCap bytes; never reads past storedSize nor
+// writes past outCap. Returns the number of characters decoded.
+size_t DecodePassWord(char* out, size_t outCap, const uint8_t* stored, size_t storedSize);
+// Encodes password into out; returns the bytes used (0 when it won't fit).
+size_t EncodePassWord(uint8_t* out, size_t outCap, const char* password);

@@ -1,0 +1,64 @@
+// One configured port: the monitor's list entry and the handle OpenPort
+// returns, with the fields of the job that runs on it.
+#pragma once
+#include <stdint.h>
+#include "monitor/port_settings.h"
+
+enum PortFlags : uint32_t {
+  PF_JOB = 0x1,
+  PF_NETWORK = 0x8,
+  PF_SEEN = 0x10,
+  PF_CONNECTED = 0x20,
+  PF_WRITE_FAILED = 0x40,
+  PF_IN_ERROR = 0x80,
+  PF_STATUS_RUN = 0x100,
+  PF_STATUS_ALIVE = 0x200,
+  PF_POLL_RUN = 0x400,
+  PF_POLL_ALIVE = 0x800,
+};
+
+struct Port;
+// A transport's send operation: takes one piece of the job.
+typedef bool (*SendFn)(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* taken);
+
+struct Port {
+  Port* next;
+  char* name;  // stored behind the record
+  char* description;
+  volatile uint32_t flags;
+  char* remoteName;
+  HANDLE printer;
+  uint32_t jobId;
+  SOCKET socket;
+  HANDLE file;
+  uint32_t spooledBytes;
+  uint32_t jobSize;
+  uint32_t sentBytes;
+  uint32_t spoolFirst;
+  uint32_t printerAttributes;
+  uint32_t CmdTmout;
+  uint32_t DatTmout;
+  uint32_t ErrorKind;
+  volatile uint32_t jobStatus;
+  uint32_t printerStatus;
+  uint32_t PrintMode;
+  uint32_t NonSpool;
+  char* userName;
+  char* documentName;
+  HANDLE statusEvent;
+  union {
+    void* settings;
+    LprSettings* lpr;
+    IppSettings* ipp;
+    MailSettings* mail;
+    RawSettings* raw;
+  };
+  volatile uint8_t promptState;
+  volatile uint32_t promptOpen;
+  uint32_t endPending;
+  uint32_t promptMessage;
+  uint32_t Reconnection;
+  SendFn send;
+  // Open handles and running jobs keep the record alive (see port_list).
+  volatile LONG useCount;
+};

@@ -1,0 +1,20 @@
+// The monitor's list of ports, longest name first.
+#pragma once
+#include "monitor/port.h"
+
+Port* FirstPort();  // under the monitor lock
+Port* FindPort(const char* name);  // under the monitor lock
+Port* AddPortToList(const PortSetup* setup, const char* name, const char* description,
+                    uint32_t printMode);
+bool RemovePortFromList(const char* name);
+bool CreatePortFromSetup(const PortSetup* setup, const char* name, uint32_t printMode);
+void LoadRegisteredPorts();
+bool AdoptRegisteredPort();
+// Description of a port of that kind, into out (cap bytes).
+void PortDescription(uint32_t printMode, char* out, size_t cap);
+// The send operation of a kind (null for none).
+SendFn SendOperationFor(uint32_t printMode);
+
+// A port in use (open handle or running job) is never freed.
+void RetainPort(Port* port);
+void ReleasePort(Port* port);

@@ -1,0 +1,21 @@
+// TCP connections of the network transports, with the port's time-outs and
+// the job's cancel test. Errors land in the port's ErrorKind: 1 socket
+// error, 2 time-out.
+#pragma once
+#include <stdint.h>
+#include "monitor/port.h"
+
+const uint32_t kNoTimeout = 0xFFFFFFFF;
+const uint32_t kSelectSliceMs = 15000;
+const uint32_t kSendPiece = 16384;
+
+bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote);
+bool CloseSocket(Port* port, SOCKET* slot, bool abortive);
+bool WaitWritable(SOCKET s, uint32_t ms);
+bool WaitReadable(SOCKET s, uint32_t ms);
+bool SendWithTimeout(Port* port, SOCKET s, const uint8_t* buffer, uint32_t length,
+                     uint32_t* counter, bool checkCancel);
+uint32_t RecvWithTimeout(Port* port, SOCKET s, uint8_t* buffer, uint32_t capacity,
+                         bool checkCancel);
+bool SendBuffer(Port* port, SOCKET s, const uint8_t* buffer, uint32_t length,
+                uint32_t* counter, bool checkCancel);
