@@ -1,10 +1,6 @@
 #include "ui/startup_message.h"
 
-#include <wchar.h>
-
 #include "monitor/monitor_names.h"
-#include "monitor/win.h"
-#include "res/resource_ids.h"
 
 namespace {
 // "VQ-MRD0000000000 Network Printer" and the Japanese for "error message".
@@ -14,8 +10,8 @@ const wchar_t kStartupCaption[] =
 const wchar_t kProductNameW[] = L"VQ-MRD0000000000 Network Printer";
 
 // Copies src into dst (cap characters), putting `value` where the first
-// "%s" stands. Done by hand: the text comes from the resources and only
-// ever holds that one place.
+// "%s" stands. Done by hand: the text only ever holds that one place, and
+// a wide printf would differ between runtimes on what "%s" takes.
 void SpliceValue(const wchar_t* src, const wchar_t* value, wchar_t* dst, int cap) {
   int n = 0;
   bool used = false;
@@ -32,20 +28,15 @@ void SpliceValue(const wchar_t* src, const wchar_t* value, wchar_t* dst, int cap
 }
 }  // namespace
 
-void StartupFailureText(StartupFailure failure, wchar_t* text, int cap) {
+void StartupFailureText(UINT stringId, wchar_t* text, int cap) {
   if (cap <= 0) return;
-  text[0] = 0;
-  UINT id = failure == STARTUP_NO_WINSOCK ? IDS_MASTER_NO_TCPIP : IDS_MASTER_WINSOCK_VERSION;
   wchar_t master[512];
-  if (LoadStringW(MonitorModule(), id, master, 512) <= 0) master[0] = 0;
-  if (failure == STARTUP_NO_WINSOCK)
-    lstrcpynW(text, master, cap);
-  else
-    SpliceValue(master, kProductNameW, text, cap);
+  if (LoadStringW(MonitorModule(), stringId, master, 512) <= 0) master[0] = 0;
+  SpliceValue(master, kProductNameW, text, cap);
 }
 
-void ShowStartupFailureMessage(StartupFailure failure) {
+void ShowStartupFailure(UINT stringId) {
   wchar_t text[512];
-  StartupFailureText(failure, text, 512);
+  StartupFailureText(stringId, text, 512);
   MessageBoxW(nullptr, text, kStartupCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
