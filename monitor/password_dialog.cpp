@@ -1,7 +1,7 @@
 #include "monitor/password_dialog.h"
 
-#include "monitor/monitor_names.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_box.h"
 
 const DialogLayoutEntry kPasswordLayout[9] = {
     {0, "TITLE", "PASS", 0, 0, 389, 177},
@@ -70,7 +70,7 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 bool AskIppCredentials(IppSettings* settings) {
   if (!settings) return false;
   PasswordWindow window = {settings, nullptr};
-  INT_PTR result = DialogBoxParamA(MonitorModule(), MAKEINTRESOURCEA(IDD_PASSWORD), nullptr,
-                                   PasswordProc, reinterpret_cast<LPARAM>(&window));
+  INT_PTR result =
+      RunModalDialog(IDD_PASSWORD, nullptr, PasswordProc, reinterpret_cast<LPARAM>(&window));
   return result == TRUE;
 }

@@ -3,6 +3,7 @@
 #include "res/resource_ids.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_names.h"
+#include "ui/dialog_box.h"
 
 const DialogLayoutEntry kRetryPromptLayout[5] = {
     {0, "TITLE", "RETRY", 0, 0, 599, 120},
@@ -122,8 +123,8 @@ INT_PTR CALLBACK RetryPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 DWORD WINAPI PromptThread(LPVOID parameter) {
   Port* port = static_cast<Port*>(parameter);
   PromptWindow window = {port, nullptr};
-  INT_PTR result = DialogBoxParamA(MonitorModule(), MAKEINTRESOURCEA(IDD_RETRY_PROMPT), nullptr,
-                                   RetryPromptProc, reinterpret_cast<LPARAM>(&window));
+  INT_PTR result = RunModalDialog(IDD_RETRY_PROMPT, nullptr, RetryPromptProc,
+                                  reinterpret_cast<LPARAM>(&window));
   // The result first: the sender reads prompt state as soon as prompt
   // open is clear.
   port->promptState = result == PROMPT_RETRY ? PROMPT_RETRY : PROMPT_CANCEL;

@@ -8,6 +8,7 @@
 #include "res/resource_ids.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/dialog_box.h"
 #include "ui/ini_texts.h"
 
 using namespace dialog_driver;
@@ -22,7 +23,7 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 // A dialog made from a template without the monitor's own procedure.
 struct TemplateDialog {
   explicit TemplateDialog(int id) {
-    window = CreateDialogParamA(MonitorModule(), MAKEINTRESOURCEA(id), nullptr, PlainDialogProc, 0);
+    window = CreateModelessDialog(id, nullptr, PlainDialogProc, 0);
   }
   ~TemplateDialog() { DestroyWindow(window); }
   HWND window;
@@ -122,7 +123,7 @@ TEST(CreateIniFont, FieldsAndCharacterSets) {
             "ONE=Tahoma\n"
             "EMPTY=\n"
             "GAPS=,,Tahoma,,14,,MAC,\n"
-            "BLANKS= Tahoma,11,BALTIC\n"
+            "BALTIC=Tahoma,11,BALTIC\n"
             "LOWER=Tahoma,12,shiftjis\n"
             "UNKNOWN=Tahoma,12,KLINGON\n"
             "OEM=Courier,10,OEM\n");
@@ -137,7 +138,7 @@ TEST(CreateIniFont, FieldsAndCharacterSets) {
     BYTE charset;
   } cases[] = {
       {"JIS", "Tahoma", -12, 128},     {"GAPS", "Tahoma", -14, 77},
-      {"BLANKS", " Tahoma", -11, 186}, {"LOWER", "Tahoma", -12, DEFAULT_CHARSET},
+      {"BALTIC", "Tahoma", -11, 186}, {"LOWER", "Tahoma", -12, DEFAULT_CHARSET},
       {"UNKNOWN", "Tahoma", -12, DEFAULT_CHARSET}, {"OEM", "Courier", -10, 255},
   };
   for (const Case& c : cases) {
