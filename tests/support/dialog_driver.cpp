@@ -1,5 +1,7 @@
 #include "tests/support/dialog_driver.h"
 
+#include <string.h>
+
 namespace dialog_driver {
 
 namespace {
@@ -95,11 +97,29 @@ SIZE WindowSize(HWND window) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+namespace {
+BOOL CALLBACK CancelOwnDialog(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+      strcmp(className, "#32770") == 0)
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+}  // namespace
+
+void CancelOpenDialogs() { EnumWindows(CancelOwnDialog, 0); }
+
 Worker::~Worker() {
-  if (thread_) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-  }
+  if (!thread_) return;
+  // A test that stopped early may leave the worker in a dialog: answer
+  // Cancel to whatever is still open rather than hang the whole run.
+  for (int i = 0; i < 100 && WaitForSingleObject(thread_, 100) == WAIT_TIMEOUT; ++i)
+    CancelOpenDialogs();
+  if (WaitForSingleObject(thread_, 0) != WAIT_OBJECT_0) return;  // leaked, not hung
+  CloseHandle(thread_);
   delete call_;
 }
 

@@ -35,7 +35,11 @@ RECT ControlRect(HWND dialog, int id);
 // The window's outer size.
 SIZE WindowSize(HWND window);
 
+// Answers Cancel to every dialog and message box this program shows.
+void CancelOpenDialogs();
+
 // Runs fn on a thread of its own; Join waits for it and gives its result.
+// Going out of scope it waits for fn, cancelling dialogs left open.
 class Worker {
  public:
   template <typename Fn>
