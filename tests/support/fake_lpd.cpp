@@ -36,7 +36,9 @@ class FakeLpd::Reader {
       int got = recv(s_, chunk, want, 0);
       if (got <= 0) {
         closed = true;
-        reset = got < 0;
+        // Wine's recv reports a reset like a normal end; only a send to a
+        // reset connection fails.
+        reset = got < 0 || send(s_, "", 1, 0) == SOCKET_ERROR;
         return false;
       }
       wire.append(chunk, got);
