@@ -27,6 +27,36 @@ HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs) {
   return WaitVisible([&] { return FindWindowW(L"#32770", caption); }, timeoutMs);
 }
 
+namespace {
+struct ControlSearch {
+  int id;
+  HWND found;
+};
+BOOL CALLBACK FindDialogWithControl(HWND window, LPARAM p) {
+  ControlSearch* search = reinterpret_cast<ControlSearch*>(p);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (process == GetCurrentProcessId() && strcmp(className, "#32770") == 0 &&
+      IsWindowVisible(window) && GetDlgItem(window, search->id)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND WaitForDialogWithControl(int controlId, DWORD timeoutMs) {
+  return WaitVisible(
+      [&] {
+        ControlSearch search = {controlId, nullptr};
+        EnumWindows(FindDialogWithControl, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+      },
+      timeoutMs);
+}
+
 HWND FindVisibleDialog(const char* caption) {
   HWND window = FindWindowA("#32770", caption);
   return window && IsWindowVisible(window) ? window : nullptr;

@@ -12,6 +12,9 @@ namespace dialog_driver {
 // after timeoutMs. Windows are found before they show: wait for visibility.
 HWND WaitForDialog(const char* caption, DWORD timeoutMs = 5000);
 HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs = 5000);
+// The visible dialog of this program that holds a control with this id
+// (whatever its caption, INI text or built-in), or null after timeoutMs.
+HWND WaitForDialogWithControl(int controlId, DWORD timeoutMs = 5000);
 // Any visible window with this caption right now, or null.
 HWND FindVisibleDialog(const char* caption);
 // True once the window is gone (or hidden) within timeoutMs.

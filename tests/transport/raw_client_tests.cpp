@@ -2,6 +2,8 @@
 // printer, a stall resumed on the same connection, a reset, a deleted job.
 #include <gtest/gtest.h>
 
+#include "res/resource_ids.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/tcp_sink.h"
 #include "tests/transport/transport_fixture.h"
 #include "transport/raw_client.h"
@@ -100,10 +102,17 @@ TEST_F(RawTest, DeclinedTimeOutPromptCancelsTheSpoolerJob) {
   TestPort port(PM_RAW, sink.address());
   Aim(port, sink);
   port->DatTmout = 500;
+  // The stall brings up the retry prompt; the user declines it.
+  dialog_driver::Worker user([] {
+    HWND prompt = dialog_driver::WaitForDialogWithControl(IDC_PROMPT_RETRY, 15000);
+    if (prompt) dialog_driver::ClickButton(prompt, IDCANCEL);
+    return prompt != nullptr;
+  });
   std::string piece = PatternBytes(32 << 20);
   EXPECT_FALSE(RawWrite(port.get(), Bytes(piece), piece.size(), nullptr));
   EXPECT_EQ(2u, port->ErrorKind);
   EXPECT_TRUE(spooler.job.cancelled);
+  EXPECT_EQ(1, user.Join());
 }
 
 TEST_F(RawTest, DeletedJobIsResetWithoutAPrompt) {
