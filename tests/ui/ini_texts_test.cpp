@@ -2,6 +2,8 @@
 // files named by the monitor's "InstallPath".
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "tests/support/dialog_driver.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/ini_texts.h"
@@ -199,6 +201,7 @@ TEST(StartupMessage, ShowsTheJapaneseMasterTextsReadably) {
     ASSERT_TRUE(box) << id;
     EXPECT_EQ(std::wstring(c.expected), ControlTextW(box, 0xFFFF)) << id;
     EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
+    if (getenv("ZOR_SHOT_PAUSE")) Sleep(atoi(getenv("ZOR_SHOT_PAUSE")));
     ClickButton(box, IDOK);
     EXPECT_EQ(0, worker.Join());
   }
