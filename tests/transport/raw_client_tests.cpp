@@ -130,18 +130,20 @@ TEST_F(RawTest, DeclinedTimeOutPromptCancelsTheSpoolerJob) {
 
 TEST_F(RawTest, DeletedJobIsResetWithoutAPrompt) {
   SinkScript stalling;
-  stalling.stallAfter = 0;
+  stalling.stallAfter = 1000;
   TcpSink sink(stalling);
   TestPort port(PM_RAW, sink.address());
   Aim(port, sink);
   port->DatTmout = kNoTimeout;
-  // Deleted already: the cancel test stops the send before its first wait
+  std::string document = PatternBytes(1 << 20);
+  ASSERT_TRUE(RawWrite(port.get(), Bytes(document), 1000, nullptr));
+  ASSERT_TRUE(sink.WaitReceived(1000, 5000));
+  // Deleted now: the cancel test stops the next send before its first wait
   // (a deletion during a wait is seen at the next slice, see the socket
   // layer's tests).
   spooler.job.status |= JOB_STATUS_DELETING;
   port->jobStatus = spooler.job.status;  // as the job-status thread would
-  std::string piece = PatternBytes(1 << 20);
-  EXPECT_FALSE(RawWrite(port.get(), Bytes(piece), piece.size(), nullptr));
+  EXPECT_FALSE(RawWrite(port.get(), Bytes(document) + 1000, document.size() - 1000, nullptr));
   EXPECT_EQ(INVALID_SOCKET, port->socket);
   EXPECT_EQ(0u, port->flags & PF_IN_ERROR) << "no error marks for a deleted job";
   EXPECT_FALSE(spooler.job.cancelled);
