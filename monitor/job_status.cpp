@@ -1,0 +1,136 @@
+#include "monitor/job_status.h"
+
+#include <stdlib.h>
+
+#include "monitor/monitor_lock.h"
+#include "monitor/spooler_calls.h"
+
+namespace {
+const DWORD kStatusWakeMs = 15000;
+const DWORD kPauseStepMs = 15000;
+const DWORD kThreadStack = 16384;
+// A job record larger than this is not a job record.
+const DWORD kMaxJobRecord = 1 << 20;
+
+// Reads the job at level 2 and optionally rewrites its status bits.
+// Called under the monitor lock.
+bool ReadJobLocked(Port* port, uint32_t set, uint32_t clear, uint32_t* status) {
+  *status = 0;
+  if (!port->printer) return false;
+  const SpoolerCalls& spooler = Spooler();
+  DWORD needed = 0;
+  spooler.GetJobA(port->printer, port->jobId, 2, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_2A) || needed > kMaxJobRecord) return false;
+  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  if (!record) return false;
+  bool ok = spooler.GetJobA(port->printer, port->jobId, 2, record, needed, &needed) != FALSE;
+  if (ok) {
+    JOB_INFO_2A* job = reinterpret_cast<JOB_INFO_2A*>(record);
+    if (set || clear) {
+      job->Status = (job->Status | set) & ~clear;
+      spooler.SetJobA(port->printer, port->jobId, 2, record, 0);
+    }
+    *status = job->Status;
+  }
+  free(record);
+  return ok;
+}
+
+DWORD WINAPI StatusThread(void* arg) {
+  Port* port = static_cast<Port*>(arg);
+  // PF_STATUS_ALIVE was set for this thread before it started, so a stop
+  // that comes before the thread runs still waits for it.
+  for (;;) {
+    WaitForSingleObject(port->statusEvent, kStatusWakeMs);
+    if (!(port->flags & PF_STATUS_RUN) || !(port->flags & PF_JOB)) break;
+    // Only a job on the wire can be stuck in a network wait.
+    if (port->flags & PF_CONNECTED) {
+      MonitorLockGuard guard;
+      uint32_t status;
+      ReadJobLocked(port, 0, 0, &status);
+      port->jobStatus = status;
+    }
+  }
+  MonitorLockGuard guard;
+  CloseHandle(port->statusEvent);
+  port->statusEvent = nullptr;
+  port->flags &= ~(PF_STATUS_RUN | PF_STATUS_ALIVE);
+  return 0;
+}
+}  // namespace
+
+bool UpdateJobStatus(Port* port, uint32_t set, uint32_t clear, uint32_t* status) {
+  uint32_t result;
+  bool ok;
+  {
+    MonitorLockGuard guard;
+    ok = ReadJobLocked(port, set, clear, &result);
+  }
+  if (status) *status = result;
+  return ok;
+}
+
+bool JobIsDeleting(const Port* port) { return (port->jobStatus & JOB_STATUS_DELETING) != 0; }
+
+bool JobIsDeletingNow(Port* port) {
+  uint32_t status;
+  UpdateJobStatus(port, 0, 0, &status);
+  return (status & JOB_STATUS_DELETING) != 0;
+}
+
+bool SetPrinterStatus(Port* port) {
+  MonitorLockGuard guard;
+  if (!port->printer) return false;
+  // The status word itself travels in place of a record.
+  LPBYTE word = reinterpret_cast<LPBYTE>(static_cast<ULONG_PTR>(port->printerStatus));
+  return Spooler().SetPrinterA(port->printer, 0, word, PRINTER_CONTROL_SET_STATUS) != FALSE;
+}
+
+bool WaitWhilePaused(Port* port, uint32_t status) {
+  for (;;) {
+    if (status & JOB_STATUS_DELETING) return false;
+    if (!(status & JOB_STATUS_PAUSED)) return true;
+    Sleep(kPauseStepMs);
+    UpdateJobStatus(port, 0, 0, &status);
+  }
+}
+
+bool CancelSpoolerJob(Port* port) {
+  MonitorLockGuard guard;
+  if (!port->printer) return false;
+  return Spooler().SetJobA(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_CANCEL) != FALSE;
+}
+
+void StartStatusThread(Port* port) {
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  {
+    MonitorLockGuard guard;
+    port->flags |= PF_STATUS_RUN | PF_STATUS_ALIVE;
+    port->statusEvent = event;
+  }
+  HANDLE thread = event ? CreateThread(nullptr, kThreadStack, StatusThread, port, 0, nullptr)
+                        : nullptr;
+  if (thread) {
+    SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
+    CloseHandle(thread);
+    return;
+  }
+  // Without the thread the job runs on; its cancel test just stays false.
+  MonitorLockGuard guard;
+  port->flags &= ~(PF_STATUS_RUN | PF_STATUS_ALIVE);
+  if (event) CloseHandle(event);
+  port->statusEvent = nullptr;
+}
+
+bool StopStatusThread(Port* port) {
+  {
+    MonitorLockGuard guard;
+    port->flags &= ~PF_STATUS_RUN;
+    if (port->statusEvent) SetEvent(port->statusEvent);
+  }
+  for (int i = 0; i < 10; ++i) {
+    if (!(port->flags & PF_STATUS_ALIVE)) return true;
+    Sleep(1000);
+  }
+  return false;
+}
