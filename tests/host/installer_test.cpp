@@ -258,15 +258,93 @@ TEST_F(InstallerWithMonitorTest, ARunningMonitorAdoptsTheInstalledPortAndDeletes
   EXPECT_NE(error().find("unknown port"), std::string::npos);
 }
 
-TEST_F(InstallerWithMonitorTest, ThePrintDriverExplainsAMonitorWithoutEntryPoints) {
-  if (table().OpenPort && table().StartDocPort)
-    GTEST_SKIP() << "the monitor provides its job entry points";
+TEST(PrintDriver, ExplainsAMonitorWithoutEntryPoints) {
   PrintRequest request;
   request.port = "RAWX";
   request.data = "hello";
-  PrintReport report = Print(request);
+  PrintReport report = RunPrintJob(MonitorTable{}, request);
   EXPECT_FALSE(report.Succeeded());
   EXPECT_NE(report.problem.find("does not provide"), std::string::npos);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string data;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return data;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
+  CloseHandle(f);
+  return data;
+}
+
+class PrintDriverTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    if (!table().StartDocPort || !table().AddPort) GTEST_SKIP() << "no job entry points yet";
+    ASSERT_TRUE(AddPort(RawPort("CARRIER", "127.0.0.1", 9))) << error();
+    for (int i = 0; i < 100000; ++i) document += static_cast<char>('a' + i % 26);
+  }
+  // An output file beside the monitor: the job runs without any network.
+  PrintRequest ToFile(const std::string& name) {
+    PrintRequest r;
+    r.port = "CARRIER";
+    r.outputFile = folder() + "\\" + name;
+    r.data = document;
+    r.piece = 7000;
+    return r;
+  }
+  std::string document;
+};
+
+TEST_F(PrintDriverTest, FeedsTheWholeDocumentInPiecesAndEndsTheJob) {
+  PrintReport report = Print(ToFile("out.prn"));
+  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_EQ(report.writeCalls, 15u);  // 14 pieces of 7000 and the rest
+  EXPECT_EQ(report.bytesTaken, 100000u);
+  EXPECT_EQ(ReadWholeFile(folder() + "\\out.prn"), document);
+  EXPECT_EQ(model().OpenHandleCount(), 0);  // the monitor closed its printer
+  ModelJob job;
+  ASSERT_TRUE(model().GetJob(1, &job));
+  EXPECT_EQ(job.size, 100000u);
+  EXPECT_EQ(job.datatype, "RAW");
+}
+
+TEST_F(PrintDriverTest, HoldsAPausedJobAndStopsFeedingADeletedOne) {
+  PrintRequest paused = ToFile("paused.prn");
+  paused.actions = {{JobAction::kPause, JobAction::kAtBytes, 21000},
+                    {JobAction::kResume, JobAction::kAfterPauseMillis, 300}};
+  DWORD start = GetTickCount();
+  PrintReport report = Print(paused);
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_GE(GetTickCount() - start, 290u);
+  EXPECT_EQ(ReadWholeFile(folder() + "\\paused.prn"), document);
+
+  PrintRequest deleted = ToFile("deleted.prn");
+  deleted.jobId = 2;
+  deleted.actions = {{JobAction::kDelete, JobAction::kAtBytes, 14000}};
+  report = Print(deleted);
+  EXPECT_TRUE(report.stoppedDeleting);
+  EXPECT_EQ(report.bytesTaken, 14000u);
+  EXPECT_TRUE(report.end.called);  // the job is still ended
+  EXPECT_NE(report.finalJobStatus & JOB_STATUS_DELETING, 0u);
+  EXPECT_FALSE(report.Succeeded());
+}
+
+TEST_F(PrintDriverTest, NetworkConnectionsOfTheModelBecomePortsOfTheMonitor) {
+  model().AddConnection("LPT2", "\\\\server\\queue");
+  std::vector<PortRow> rows = Ports();
+  bool found = false;
+  for (const PortRow& r : rows) {
+    if (r.name != "LPT2:") continue;
+    found = true;
+    EXPECT_EQ(r.description, "\\\\server\\queue");
+    EXPECT_EQ(r.type, static_cast<DWORD>(PORT_TYPE_WRITE | PORT_TYPE_REDIRECTED));
+  }
+  EXPECT_TRUE(found) << "LPT2: not listed";
+  EXPECT_GE(model().EnumerationCount(), 1);
 }
 
 }  // namespace
