@@ -21,29 +21,67 @@ std::string Describe(const char* name, const CallOutcome& c) {
   return line;
 }
 
-// The job's bytes from a file, read whole: jobs here are test documents.
-bool LoadJobData(const PrintRequest& request, std::string* data, std::string* problem) {
-  if (request.file.empty()) {
-    *data = request.data;
+// The job's bytes: the request's data, or its file read piece by piece as
+// the job goes, so a large job costs the host one piece of memory, not the
+// whole document.
+class JobBytes {
+ public:
+  ~JobBytes() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+
+  bool Open(const PrintRequest& request, std::string* problem) {
+    if (request.file.empty()) {
+      data_ = &request.data;
+      size_ = static_cast<DWORD>(request.data.size());
+      return true;
+    }
+    file_ = CreateFileA(request.file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      *problem = "cannot open " + request.file + " (error " + std::to_string(GetLastError()) + ")";
+      return false;
+    }
+    DWORD high = 0;
+    size_ = GetFileSize(file_, &high);
+    if (size_ == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+      *problem = "cannot read the size of " + request.file;
+      return false;
+    }
+    // Byte counts of a job are 32 bits wide, as the spooler's are.
+    if (high != 0) {
+      *problem = request.file + " is 4 GiB or larger: too large for one job";
+      return false;
+    }
     return true;
   }
-  HANDLE f = CreateFileA(request.file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
-    *problem = "cannot open " + request.file + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
+
+  DWORD size() const { return size_; }
+
+  // `length` bytes from `offset` on, valid until the next call; nullptr when
+  // the file cannot be read there.
+  const char* At(DWORD offset, DWORD length) {
+    if (data_) return data_->data() + offset;
+    if (offset >= windowStart_ && offset - windowStart_ + length <= window_.size())
+      return window_.data() + (offset - windowStart_);
+    window_.resize(length);
+    DWORD got = 0;
+    if (SetFilePointer(file_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+      return nullptr;
+    if (!ReadFile(file_, &window_[0], length, &got, nullptr) || got != length) return nullptr;
+    windowStart_ = offset;
+    return window_.data();
   }
-  DWORD size = GetFileSize(f, nullptr);
-  data->resize(size);
-  DWORD got = 0;
-  BOOL ok = size == 0 || ReadFile(f, &(*data)[0], size, &got, nullptr);
-  CloseHandle(f);
-  if (!ok || got != size) {
-    *problem = "cannot read " + request.file;
-    return false;
-  }
-  return true;
-}
+
+ private:
+  const std::string* data_ = nullptr;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  DWORD size_ = 0;
+  std::vector<char> window_;
+  DWORD windowStart_ = 0;
+};
 
 }  // namespace
 
@@ -60,9 +98,9 @@ PrintReport RunPrintJob(const MonitorTable& monitor, const PrintRequest& request
                      "EndDocPort and ClosePort";
     return report;
   }
-  std::string data;
-  if (!LoadJobData(request, &data, &report.problem)) return report;
-  report.fileSize = static_cast<DWORD>(data.size());
+  JobBytes data;
+  if (!data.Open(request, &report.problem)) return report;
+  report.fileSize = data.size();
   DWORD piece = request.piece ? request.piece : 16384;
 
   SpoolerModel& model = SpoolerModel::Instance();
@@ -118,11 +156,16 @@ PrintReport RunPrintJob(const MonitorTable& monitor, const PrintRequest& request
         report.stoppedDeleting = true;
         break;
       }
-      DWORD length = static_cast<DWORD>(data.size()) - offset;
+      DWORD length = data.size() - offset;
       if (length > piece) length = piece;
+      const char* bytes = data.At(offset, length);
+      if (!bytes) {
+        report.problem = "cannot read " + request.file;
+        break;
+      }
       DWORD written = 0;
       report.lastWrite = Outcome(monitor.WritePort(
-          port, reinterpret_cast<LPBYTE>(&data[offset]), length, &written));
+          port, reinterpret_cast<LPBYTE>(const_cast<char*>(bytes)), length, &written));
       ++report.writeCalls;
       report.bytesOffered += length;
       if (written > length) written = length;  // never trust a count past the piece
