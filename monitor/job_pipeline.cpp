@@ -215,8 +215,10 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
   port->send = port->PrintMode == PM_OUTPUT_FILE ? OutputFileSend
                                                  : SendOperationFor(port->PrintMode);
   if (port->PrintMode == PM_IPP) {
-    port->ipp->StatusSocket = INVALID_SOCKET;
-    port->ipp->JobId = 0;
+    // IPP delivery is not part of this build: refuse the job plainly
+    // rather than take it and lose it.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
   }
   if (port->PrintMode == PM_MAIL) PrepareMailJob(port);
   ResetJobFields(port, jobId);
