@@ -21,9 +21,7 @@ namespace {
 const DWORD kOpenRetryMs = 500;
 const int kOpenTries = 120;
 const int kJobReadTries = 120;
-// The spool copy is sent in blocks of this size: as large as one send
-// (kSendPiece), since each send costs a fixed round trip under Wine.
-const DWORD kBlockSize = kSendPiece;
+const DWORD kBlockSize = 16384;
 const DWORD kAttemptPauseMs = 15000;
 const DWORD kMaxRecord = 1 << 20;
 const char kSubjectMarker[] = "%%ZORPRINT%%";

@@ -7,10 +7,7 @@
 
 const uint32_t kNoTimeout = 0xFFFFFFFF;
 const uint32_t kSelectSliceMs = 15000;
-// The most one send call is given. Under Wine every send costs two round
-// trips to the wine server (about 0.2 ms here), whatever its size: 16 KiB
-// sends cap a job near 60-75 MB/s, 256 KiB ones reach well past gigabit.
-const uint32_t kSendPiece = 256 * 1024;
+const uint32_t kSendPiece = 16384;
 
 bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote);
 bool CloseSocket(Port* port, SOCKET* slot, bool abortive);
