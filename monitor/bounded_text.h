@@ -22,3 +22,12 @@ template <size_t N>
 inline bool CopyText(char (&dst)[N], const char* src) { return CopyText(dst, N, src); }
 template <size_t N>
 inline bool AppendText(char (&dst)[N], const char* src) { return AppendText(dst, N, src); }
+
+// Copies one fixed field into another; the source need not be terminated.
+template <size_t N, size_t M>
+inline void CopyField(char (&dst)[N], const char (&src)[M]) {
+  size_t n = FieldLength(src, M);
+  if (n > N - 1) n = N - 1;
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  dst[n] = '\0';
+}

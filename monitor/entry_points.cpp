@@ -1,5 +1,134 @@
-#include "monitor/monitor_table.h"
+// The monitor's face to the spooler: InitializeMonitorEx and the entry
+// points of its table that are not part of a print job.
+#include <stdio.h>
+
+#include "monitor/bounded_text.h"
+#include "monitor/enum_ports.h"
+#include "monitor/job_pipeline.h"
+#include "monitor/monitor_lock.h"
 #include "monitor/monitor_names.h"
+#include "monitor/monitor_table.h"
+#include "monitor/port_list.h"
+#include "monitor/registry_store.h"
+#include "monitor/spooler_calls.h"
+#include "ui/ini_texts.h"
+#include "ui/startup_message.h"
+
+namespace {
+const UINT kNoTcpIpMessage = 508;
+const UINT kWrongWinSockMessage = 509;
+
+// Process-wide marks: one wizard and one configuration dialog at a time.
+volatile bool g_wizardShowing;
+volatile bool g_configShowing;
+
+Port* AsPort(HANDLE handle) { return static_cast<Port*>(handle); }
+
+HANDLE CreateNamedMutex(const char* format) {
+  char name[MAX_PATH];
+  FormatText(name, sizeof name, format, MonitorName());
+  return CreateMutexA(nullptr, TRUE, name);
+}
+
+void ShowLimitMessage(HWND owner, const char* key) {
+  ShowIniMessage(owner, kMessageIni, "MESSAGE", key, "TITLE", MB_ICONEXCLAMATION, 0);
+}
+
+BOOL WINAPI OpenPort(LPSTR name, PHANDLE handle) {
+  if (!name || !handle) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  MonitorLockGuard guard;
+  Port* port = FindPort(name);
+  if (!port) {
+    SetLastError(ERROR_UNKNOWN_PORT);
+    return FALSE;
+  }
+  RetainPort(port);
+  *handle = port;
+  return TRUE;
+}
+
+BOOL WINAPI ClosePort(HANDLE handle) {
+  MonitorLockGuard guard;
+  Port* port = AsPort(handle);
+  if (PortIsListed(port) && port->useCount > 0) ReleasePort(port);
+  return TRUE;
+}
+
+BOOL WINAPI ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read) {
+  if (read) *read = 0;
+  return TRUE;
+}
+
+BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlId, LPSTR valueName,
+                                   LPSTR inBuffer, DWORD inSize, LPSTR outBuffer, DWORD outSize,
+                                   LPDWORD returned) {
+  Port* port = AsPort(handle);
+  if (!port || !(port->flags & PF_JOB) || (valueName && *valueName)) return FALSE;
+  return DeviceIoControl(port->file, controlId, inBuffer, inSize, outBuffer, outSize, returned,
+                         nullptr);
+}
+
+BOOL WINAPI SetPortTimeOuts(HANDLE, LPCOMMTIMEOUTS, DWORD) { return FALSE; }
+
+BOOL WINAPI DeletePort(LPSTR, HWND, LPSTR portName) {
+  if (!portName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!RemovePortFromList(portName)) return FALSE;
+  DeletePortKey(portName);
+  return TRUE;
+}
+
+BOOL WINAPI AddPort(LPSTR, HWND window, LPSTR) {
+  if (!window && AdoptRegisteredPort()) return TRUE;
+  HANDLE mutex = CreateNamedMutex("Add %s");
+  if (g_wizardShowing) {
+    ShowLimitMessage(window, "IDS_ADD_PORT_LIMIT");
+    if (mutex) CloseHandle(mutex);
+    return TRUE;
+  }
+  // The Add Port wizard is not part of this build yet.
+  if (mutex) CloseHandle(mutex);
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+
+BOOL WINAPI ConfigurePort(LPSTR, HWND window, LPSTR portName) {
+  HANDLE mutex = CreateNamedMutex("Configure %s");
+  if (g_configShowing) {
+    ShowLimitMessage(window, "IDS_CONF_PORT_LIMIT");
+    if (mutex) CloseHandle(mutex);
+    return TRUE;
+  }
+  bool known;
+  {
+    MonitorLockGuard guard;
+    known = portName && FindPort(portName) != nullptr;
+  }
+  if (mutex) CloseHandle(mutex);
+  // The configuration dialogs are not part of this build yet.
+  SetLastError(known ? ERROR_NOT_SUPPORTED : ERROR_UNKNOWN_PORT);
+  return FALSE;
+}
+
+bool StartWinSock() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+    ShowStartupFailure(kNoTcpIpMessage);
+    return false;
+  }
+  if (data.wVersion != MAKEWORD(1, 1)) {
+    WSACleanup();
+    ShowStartupFailure(kWrongWinSockMessage);
+    return false;
+  }
+  return true;
+}
+}  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) SetMonitorModule(instance);
@@ -7,7 +136,23 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) BOOL WINAPI InitializeMonitorEx(LPSTR, MonitorTable* table) {
-  BuildMonitorNames();
-  *table = MonitorTable{};
-  return TRUE;
+  if (!table) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    MonitorLockGuard guard;
+    const SpoolerCalls& spooler = Spooler();
+    BuildMonitorNames();
+    LoadRegisteredPorts();
+    *table = MonitorTable{EnumPorts,  OpenPort,  nullptr,    StartDocPort,  WritePort,
+                          ReadPort,   EndDocPort, ClosePort, AddPort,       ConfigurePort,
+                          DeletePort, GetPrinterDataFromPort, SetPortTimeOuts};
+    HANDLE network;
+    if (spooler.WNetOpenEnumA(RESOURCE_GLOBALNET, RESOURCETYPE_ANY, 0, nullptr, &network) ==
+        NO_ERROR)
+      spooler.WNetCloseEnum(network);
+  }
+  // Outside the lock: a failure shows a message box.
+  return StartWinSock() ? TRUE : FALSE;
 }

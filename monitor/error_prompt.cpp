@@ -1,5 +1,154 @@
 #include "monitor/error_prompt.h"
 
-bool TransmissionErrorPrompt(Port*) { return false; }
-void ClosePromptIfOpen(Port*) {}
-bool PrinterIsBack(Port*) { return true; }
+#include "monitor/bounded_text.h"
+#include "monitor/job_status.h"
+#include "monitor/monitor_lock.h"
+#include "monitor/password_dialog.h"
+#include "monitor/retry_prompt_dialog.h"
+#include "res/resource_ids.h"
+#include "ui/ini_texts.h"
+
+namespace {
+
+const DWORD kPromptPollInterval = 100;
+const int kCloseAcknowledgeTries = 10;
+const DWORD kCloseAcknowledgeInterval = 1000;
+const uint8_t kIppSeverityError = 8;
+const uint32_t kPrinterStatusOffline = 0x80;  // PRINTER_STATUS_OFFLINE
+
+const UINT kExclamation = MB_ICONEXCLAMATION;
+const UINT kStop = MB_ICONHAND;
+const UINT kRetryCancel = MB_RETRYCANCEL | MB_ICONEXCLAMATION;
+
+// Messages of print jobs have no owner.
+int ShowJobMessage(const char* key, UINT style, const IniArg& argument = IniArg()) {
+  return ShowIniMessage(nullptr, kMessageIni, "MESSAGE", key, "TITLE", style, argument);
+}
+
+bool GiveUpWith(const char* key, UINT style) {
+  ShowJobMessage(key, style);
+  return false;
+}
+
+// Shows the retry prompt, or answers retry when one is already up, and
+// waits for the answer without holding anything the prompt needs.
+bool AskThroughRetryPrompt(Port* port, uint32_t messageId) {
+  port->promptMessage = messageId;
+  if (port->promptOpen) return true;
+  port->promptOpen = 1;
+  if (!StartRetryPromptThread(port)) {
+    port->promptOpen = 0;
+    return false;
+  }
+  for (;;) {
+    Sleep(kPromptPollInterval);
+    if (port->promptState == PROMPT_RETRYING_ALONE) return true;
+    if (!port->promptOpen) {
+      MemoryBarrier();
+      return port->promptState == PROMPT_RETRY;
+    }
+  }
+}
+
+// A general failure: the job can only be sent again from its beginning.
+bool AskRestartFromTop(Port* port) {
+  ClosePromptIfOpen(port);
+  port->sentBytes = 0;
+  return ShowJobMessage("IDS_LPR_RETRY_TOP", kRetryCancel) == IDRETRY;
+}
+
+bool AskForCredentials(Port* port) {
+  ClosePromptIfOpen(port);
+  IppSettings* ipp = port->PrintMode == PM_IPP ? port->ipp : nullptr;
+  if (ipp && AskIppCredentials(ipp)) return true;
+  return GiveUpWith("IDS_IPP_NOT_AUTHORIZED", kStop);
+}
+
+bool ReportIppStatus(Port* port) {
+  ClosePromptIfOpen(port);
+  port->sentBytes = 0;
+  char code[16];
+  FormatText(code, sizeof code, "%04x", static_cast<unsigned>(port->ErrorKind));
+  ShowJobMessage("IDS_IPP_SEND_ERR_CODE", kStop, IniArg(code));
+  return false;
+}
+
+}  // namespace
+
+bool TransmissionErrorPrompt(Port* port) {
+  uint32_t kind = port->ErrorKind;
+  switch (kind) {
+    case 1:    // socket error
+    case 102:  // no usable HTTP response
+      ClosePromptIfOpen(port);
+      return GiveUpWith("IDS_IPP_SEND_ERROR", kStop);
+    case 2:  // time-out
+      return AskThroughRetryPrompt(port, IDS_MASTER_LPR_RETRY);
+    case 21:
+      return GiveUpWith("IDS_SMTP_SERVER_NONE", kExclamation);
+    case 22:
+      return GiveUpWith("IDS_SMTP_SERVER_ERROR", kExclamation);
+    case 23:
+    case 25:
+      return GiveUpWith("IDS_SMTP_PROTOCOL_ERROR", kExclamation);
+    case 24:
+      return GiveUpWith("IDS_SMTP_ADDRMISS", kExclamation);
+    case 30:
+      return GiveUpWith("IDS_IPP_NOT_AUTHORIZED", kExclamation);
+    case 40:
+      return GiveUpWith("IDS_SMTP_OVER_DIVISION", kExclamation);
+    case 100:  // printer unreachable: its poll decides
+    case 106:  // not accepting jobs for now
+    case 202:  // LPR handshake failure
+      return true;
+    case 101:  // IPP connection could not be made
+      if (port->Reconnection) return true;
+      return ShowJobMessage("IDS_IPP_TIMEOUT", kRetryCancel) == IDRETRY;
+    case 103:  // printer busy
+      if (PrinterIsBack(port)) return true;
+      return AskThroughRetryPrompt(port, IDS_MASTER_IPP_RETRY);
+    case 104:  // printer stopped
+      SetPrinterStatus(port);
+      return AskThroughRetryPrompt(port, IDS_MASTER_IPP_RETRY);
+    case 105:  // no IPP response in time
+      return AskThroughRetryPrompt(port, IDS_MASTER_IPP_TIMEOUT);
+    case 201:  // LPR queue refused
+      return AskThroughRetryPrompt(port, IDS_MASTER_LPR_QUEUE_ERR);
+    case 203:  // LPR or Raw connection could not be made
+    case 300:
+      if (port->Reconnection) return true;
+      return AskRestartFromTop(port);
+    case 0x0401:
+      ClosePromptIfOpen(port);
+      return GiveUpWith("IDS_IPP_FORBIDDEN", kStop);
+    case 0x0402:
+    case 0x0403:
+      return AskForCredentials(port);
+  }
+  if (kind >= 0x0400 && kind <= 0x0508) return ReportIppStatus(port);
+  return AskRestartFromTop(port);
+}
+
+void ClosePromptIfOpen(Port* port) {
+  if (!port->promptOpen) return;
+  {
+    MonitorLockGuard guard;
+    port->promptState = PROMPT_CLOSE_REQUESTED;
+  }
+  // The dialog sees the request at its next timer tick and answers by
+  // leaving its result in place of the request.
+  for (int i = 0; i < kCloseAcknowledgeTries; ++i) {
+    Sleep(kCloseAcknowledgeInterval);
+    if (port->promptState != PROMPT_CLOSE_REQUESTED) break;
+  }
+  port->promptOpen = 0;
+}
+
+bool PrinterIsBack(Port* port) {
+  bool ippInError = port->PrintMode == PM_IPP && port->ipp &&
+                    (port->ipp->StateFlags & kIppSeverityError);
+  bool back = !ippInError && !(port->printerStatus & kPrinterStatusOffline);
+  if (back) ClosePromptIfOpen(port);
+  SetPrinterStatus(port);
+  return back;
+}

@@ -1,7 +1,7 @@
 // The table of entry points a Windows 95/98-class spooler receives from
 // InitializeMonitorEx, and the structures that cross that boundary.
 #pragma once
-#include <windows.h>
+#include "monitor/spooler_calls.h"  // winspool.h first, its name macros undone
 
 struct MonitorTable {
   BOOL(WINAPI* EnumPorts)(LPSTR serverName, DWORD level, LPBYTE ports, DWORD size,

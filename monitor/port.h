@@ -46,8 +46,9 @@ struct Port {
   char* userName;
   char* documentName;
   HANDLE statusEvent;
-  union {
+  union {  // one PortSetup, whatever the kind
     void* settings;
+    PortSetup* setup;
     LprSettings* lpr;
     IppSettings* ipp;
     MailSettings* mail;

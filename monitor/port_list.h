@@ -18,3 +18,5 @@ SendFn SendOperationFor(uint32_t printMode);
 // A port in use (open handle or running job) is never freed.
 void RetainPort(Port* port);
 void ReleasePort(Port* port);
+// True when the record is still in the list (a handle may be stale).
+bool PortIsListed(const Port* port);

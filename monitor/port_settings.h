@@ -79,6 +79,3 @@ union PortSetup {
   MailSettings mail;
   RawSettings raw;
 };
-
-// Size of the settings record of a kind; 0 for a kind without one.
-size_t SettingsSize(uint32_t printMode);

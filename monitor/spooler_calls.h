@@ -31,3 +31,10 @@ typedef void(WINAPI* SetSpoolerCallsFn)(const SpoolerCalls* calls);
 
 // The table in force inside the monitor.
 const SpoolerCalls& Spooler();
+
+// The monitor's entry points keep the spooler's plain names, which
+// winspool.h claims as macros for its own A/W functions.
+#undef EnumPorts
+#undef AddPort
+#undef ConfigurePort
+#undef DeletePort

@@ -1,5 +1,221 @@
-#include "transport/transports.h"
+// LPR ports: one job per connection to a line printer daemon, from a
+// privileged source port, with the job's bytes as the data file.
+#include <stdlib.h>
+#include <string.h>
 
-// Delivery over LPR arrives with the LPR client.
-bool LprWrite(Port* port, const uint8_t*, uint32_t, uint32_t*) { port->ErrorKind = 202; return false; }
-bool LprFinishPending(Port*) { return false; }
+#include "monitor/error_prompt.h"
+#include "monitor/monitor_lock.h"
+#include "monitor/spooler_calls.h"
+#include "transport/lpr_protocol.h"
+#include "transport/socket_layer.h"
+#include "transport/transports.h"
+#include "ui/ini_texts.h"
+
+namespace {
+const uint16_t kDefaultLprPort = 515;
+const uint16_t kFirstSourcePort = 721;
+const uint16_t kLastSourcePort = 731;
+// The candidate after the privileged ones: the system picks the port.
+const uint16_t kAnySourcePort = 732;
+const DWORD kBusyPortPauseMs = 100;
+const uint32_t kAckCapacity = 64;
+// A job record larger than this is not a job record.
+const DWORD kMaxJobRecord = 1 << 20;
+
+enum LprError : uint32_t {
+  LPR_SOCKET_ERROR = 1,
+  LPR_TIMEOUT = 2,
+  LPR_END_REFUSED = 200,
+  LPR_QUEUE_REFUSED = 201,
+  LPR_OPEN_FAILED = 202,
+  LPR_CONNECT_FAILED = 203,
+};
+
+enum AckResult { ACK_POSITIVE, ACK_NEGATIVE, ACK_FAILED };
+
+// A local port that another socket holds shows as WSAEADDRINUSE at bind;
+// under some stacks a reused port still in TIME_WAIT fails the connect
+// with WSAEADDRNOTAVAIL instead. Both mean: try the next port.
+bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
+
+bool ResolveHost(const char* name, in_addr* address) {
+  address->s_addr = inet_addr(name);
+  if (address->s_addr != INADDR_NONE) return true;
+  hostent* host = gethostbyname(name);
+  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0])
+    return false;
+  memcpy(address, host->h_addr_list[0], sizeof(*address));
+  return true;
+}
+
+uint16_t PrinterServicePort() {
+  servent* service = getservbyname("printer", "tcp");
+  return service ? service->s_port : htons(kDefaultLprPort);
+}
+
+// Leaves ErrorKind 203 for a refused or unreachable daemon; every other
+// failure is the caller's 202.
+bool LprConnect(Port* port) {
+  sockaddr_in remote = {};
+  remote.sin_family = AF_INET;
+  if (!ResolveHost(port->lpr->HostName, &remote.sin_addr)) return false;
+  remote.sin_port = PrinterServicePort();
+
+  uint16_t upper = port->lpr->NonRFCPorts ? kAnySourcePort : kLastSourcePort;
+  for (uint16_t candidate = kFirstSourcePort; candidate <= upper; ++candidate) {
+    port->socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (port->socket == INVALID_SOCKET) {
+      ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_WINSOCK_ERROR", "TITLE",
+                     MB_ICONEXCLAMATION, 0);
+      return false;
+    }
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(candidate <= kLastSourcePort ? candidate : 0);
+    if (ConnectSocket(port->socket, &local, &remote)) return true;
+    int error = WSAGetLastError();
+    CloseSocket(port, &port->socket, false);
+    if (!IsPortInUse(error)) {
+      port->ErrorKind = LPR_CONNECT_FAILED;
+      return false;
+    }
+    Sleep(kBusyPortPauseMs);
+  }
+  return false;
+}
+
+bool SendCommand(Port* port, const void* bytes, size_t length) {
+  return SendBuffer(port, port->socket, static_cast<const uint8_t*>(bytes),
+                    static_cast<uint32_t>(length), nullptr, true);
+}
+
+AckResult ReadAck(Port* port) {
+  uint8_t reply[kAckCapacity];
+  if (RecvWithTimeout(port, port->socket, reply, sizeof(reply), true) == 0) return ACK_FAILED;
+  return reply[0] == 0 ? ACK_POSITIVE : ACK_NEGATIVE;
+}
+
+// A command followed by its acknowledgement; a refusal leaves refusedKind.
+bool Exchange(Port* port, const void* bytes, size_t length, uint32_t refusedKind) {
+  if (!SendCommand(port, bytes, length)) return false;
+  AckResult ack = ReadAck(port);
+  if (ack == ACK_NEGATIVE) port->ErrorKind = refusedKind;
+  return ack == ACK_POSITIVE;
+}
+
+// The job's user and document names from the spooler (level 1), made fit
+// for the control file; empty when the job can't be read.
+void ReadJobNames(Port* port, char (&user)[kLprUserMax + 1],
+                  char (&document)[kLprDocumentMax + 1]) {
+  user[0] = document[0] = '\0';
+  MonitorLockGuard guard;
+  if (!port->printer) return;
+  const SpoolerCalls& spooler = Spooler();
+  DWORD needed = 0;
+  spooler.GetJobA(port->printer, port->jobId, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1A) || needed > kMaxJobRecord) return;
+  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  if (!record) return;
+  if (spooler.GetJobA(port->printer, port->jobId, 1, record, needed, &needed)) {
+    const JOB_INFO_1A* job = reinterpret_cast<const JOB_INFO_1A*>(record);
+    SanitizeControlValue(user, kLprUserMax, job->pUserName);
+    SanitizeControlValue(document, kLprDocumentMax, job->pDocument);
+  }
+  free(record);
+}
+
+// Receive control file, the control file and its end byte.
+bool SendControlFile(Port* port) {
+  char host[kLprHostCap] = "";
+  if (gethostname(host, sizeof(host)) == SOCKET_ERROR) host[0] = '\0';
+  host[sizeof(host) - 1] = '\0';
+  char user[kLprUserMax + 1];
+  char document[kLprDocumentMax + 1];
+  ReadJobNames(port, user, document);
+
+  size_t length = ControlFileLength(host, user, document);
+  char command[32 + kLprHostCap];
+  size_t commandLength = FormatControlFileCommand(command, sizeof(command), length,
+                                                  port->jobId, host);
+  if (!commandLength || !Exchange(port, command, commandLength, LPR_OPEN_FAILED)) return false;
+
+  // The control file and its zero byte go out together.
+  char* file = static_cast<char*>(malloc(length + 1));
+  if (!file) return false;
+  bool ok = BuildControlFile(file, length + 1, host, user, document, port->jobId) == length &&
+            Exchange(port, file, length + 1, LPR_OPEN_FAILED);
+  free(file);
+  return ok;
+}
+
+bool SendDataFileCommand(Port* port) {
+  char host[kLprHostCap] = "";
+  if (gethostname(host, sizeof(host)) == SOCKET_ERROR) host[0] = '\0';
+  host[sizeof(host) - 1] = '\0';
+  char command[32 + kLprHostCap];
+  size_t length = FormatDataFileCommand(command, sizeof(command), port->jobSize,
+                                        port->lpr->NonByteCount != 0, port->jobId, host);
+  return length && Exchange(port, command, length, LPR_OPEN_FAILED);
+}
+
+bool LprOpenJob(Port* port) {
+  if (port->flags & PF_CONNECTED) return true;
+  if (!LprConnect(port)) {
+    CloseSocket(port, &port->socket, false);
+    if (port->ErrorKind != LPR_CONNECT_FAILED) port->ErrorKind = LPR_OPEN_FAILED;
+    return false;
+  }
+  // A new LPR job: nothing of an earlier attempt's end of data is pending.
+  port->endPending = 0;
+  char command[8 + sizeof(port->lpr->PortName)];
+  size_t length = FormatReceiveJob(command, sizeof(command), port->lpr->PortName);
+  bool ok = length && Exchange(port, command, length, LPR_QUEUE_REFUSED) &&
+            SendControlFile(port) && SendDataFileCommand(port);
+  if (!ok) {
+    if (port->ErrorKind != LPR_QUEUE_REFUSED) port->ErrorKind = LPR_OPEN_FAILED;
+    return false;
+  }
+  SetPortFlags(port, PF_CONNECTED, 0);
+  return true;
+}
+
+// The zero byte after the data file and its acknowledgement.
+bool SendEndOfData(Port* port) {
+  const uint8_t end = 0;
+  return Exchange(port, &end, 1, LPR_END_REFUSED);
+}
+
+// What every failed write leaves behind: a socket error counts as a general
+// failure (the job is sent again from the top), and only a time-out keeps
+// the connection, so that a retry goes on where the data stopped.
+bool EndAttempt(Port* port, bool ok) {
+  if (ok) ClosePromptIfOpen(port);
+  if (port->ErrorKind == LPR_SOCKET_ERROR) port->ErrorKind = 0;
+  if (!ok && port->ErrorKind != LPR_TIMEOUT) CloseSocket(port, &port->socket, true);
+  return ok;
+}
+}  // namespace
+
+bool LprWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t*) {
+  port->ErrorKind = 0;
+  bool ok = port->sentBytes != 0 || LprOpenJob(port);
+  if (ok) ok = SendBuffer(port, port->socket, buffer, length, &port->sentBytes, true);
+  if (ok && !port->lpr->NonByteCount && port->sentBytes == port->jobSize) {
+    if (SendEndOfData(port)) {
+      CloseSocket(port, &port->socket, false);
+    } else {
+      port->endPending = 1;
+      ok = false;
+    }
+  }
+  return EndAttempt(port, ok);
+}
+
+bool LprFinishPending(Port* port) {
+  port->ErrorKind = 0;
+  if (port->endPending && !SendEndOfData(port)) return EndAttempt(port, false);
+  port->endPending = 0;
+  CloseSocket(port, &port->socket, false);
+  return true;
+}

@@ -1,3 +1,111 @@
-#include "transport/transports.h"
+// Raw ports: the job's bytes unchanged over one TCP connection. A send
+// time-out is asked about here and resumed on the same connection; other
+// failures hand the job back to the pipeline to send from its spool copy.
+#include <string.h>
 
-bool RawWrite(Port* port, const uint8_t*, uint32_t, uint32_t*) { port->ErrorKind = 300; return false; }
+#include "monitor/error_prompt.h"
+#include "monitor/job_status.h"
+#include "monitor/monitor_lock.h"
+#include "transport/raw_client.h"
+#include "transport/socket_layer.h"
+#include "transport/transports.h"
+#include "ui/ini_texts.h"
+
+namespace {
+const int kConnectAttempts = 10;
+const DWORD kBusyPortPauseMs = 500;
+const uint32_t kRawSocketError = 1;
+const uint32_t kRawTimeout = 2;
+const uint32_t kRawConnectFailed = 300;
+
+// See the LPR client: a taken local port shows as either error.
+bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
+
+bool ResolveHost(const char* name, in_addr* address) {
+  address->s_addr = inet_addr(name);
+  if (address->s_addr != INADDR_NONE) return true;
+  hostent* host = gethostbyname(name);
+  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0])
+    return false;
+  memcpy(address, host->h_addr_list[0], sizeof(*address));
+  return true;
+}
+}  // namespace
+
+bool RawConnect(Port* port) {
+  sockaddr_in remote = {};
+  remote.sin_family = AF_INET;
+  if (!ResolveHost(port->raw->HostName, &remote.sin_addr)) return false;
+  remote.sin_port = htons(port->raw->PortNum);
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+
+  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+    if (attempt) Sleep(kBusyPortPauseMs);
+    port->socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (port->socket == INVALID_SOCKET) {
+      ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_WINSOCK_ERROR", "TITLE",
+                     MB_ICONEXCLAMATION, 0);
+      return false;
+    }
+    if (ConnectSocket(port->socket, &local, &remote)) return true;
+    int error = WSAGetLastError();
+    CloseSocket(port, &port->socket, false);
+    if (!IsPortInUse(error)) {
+      port->ErrorKind = kRawConnectFailed;
+      return false;
+    }
+  }
+  return false;
+}
+
+bool RawSend(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* sent) {
+  port->ErrorKind = 0;
+  *sent = 0;
+  // A job that has sent nothing yet connects; a retry after a time-out on
+  // the very first bytes still has its connection and goes on with it.
+  if (port->sentBytes == 0 && port->socket == INVALID_SOCKET) {
+    if (!RawConnect(port)) {
+      CloseSocket(port, &port->socket, true);
+      return false;
+    }
+    SetPortFlags(port, PF_CONNECTED, 0);
+  }
+  bool ok = SendBuffer(port, port->socket, buffer, length, sent, true);
+  port->sentBytes += *sent;
+  return ok;
+}
+
+bool RawWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* taken) {
+  uint32_t offset = 0;
+  for (;;) {
+    uint32_t sent = 0;
+    if (RawSend(port, buffer + offset, length - offset, &sent)) {
+      if (port->flags & PF_IN_ERROR) {
+        UpdateJobStatus(port, JOB_STATUS_PRINTING, JOB_STATUS_ERROR, nullptr);
+        SetPortFlags(port, 0, PF_IN_ERROR);
+      }
+      ClosePromptIfOpen(port);
+      if (taken) *taken = offset + sent;
+      return true;
+    }
+    if (JobIsDeletingNow(port)) {
+      CloseSocket(port, &port->socket, true);
+      return false;
+    }
+    UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
+    SetPortFlags(port, PF_IN_ERROR, 0);
+    if (port->ErrorKind == kRawSocketError) port->ErrorKind = 0;
+    if (port->ErrorKind != kRawTimeout) {
+      CloseSocket(port, &port->socket, true);
+      port->spoolFirst = 1;
+      return false;
+    }
+    if (!TransmissionErrorPrompt(port)) {
+      CancelSpoolerJob(port);
+      return false;
+    }
+    offset += sent;
+  }
+}

@@ -1,0 +1,396 @@
+// A print job from StartDocPort through WritePort to EndDocPort: settings
+// re-read, the spool copy that is the source of every resend, the send
+// operation of the port's kind, and the end of the job.
+#include "monitor/job_pipeline.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "monitor/bounded_text.h"
+#include "monitor/error_prompt.h"
+#include "monitor/job_status.h"
+#include "monitor/monitor_lock.h"
+#include "monitor/monitor_names.h"
+#include "monitor/port_list.h"
+#include "monitor/registry_store.h"
+#include "monitor/spooler_calls.h"
+#include "transport/socket_layer.h"
+#include "transport/transports.h"
+
+namespace {
+const DWORD kOpenRetryMs = 500;
+const int kOpenTries = 120;
+const int kJobReadTries = 120;
+const DWORD kBlockSize = 16384;
+const DWORD kAttemptPauseMs = 15000;
+const DWORD kMaxRecord = 1 << 20;
+const char kSubjectMarker[] = "%%ZORPRINT%%";
+const char kNoPrintMarker[] = "%%NOPRINT%%";
+
+Port* AsPort(HANDLE handle) { return static_cast<Port*>(handle); }
+
+bool OutputFileSend(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* taken) {
+  DWORD written = 0;
+  bool ok = WriteFile(port->file, buffer, length, &written, nullptr) && written == length;
+  if (taken) *taken = written;
+  return ok;
+}
+
+// Reads a record of the spooler (printer or job) with its size query first.
+// Called under the monitor lock. The caller frees the record.
+template <typename Read>
+BYTE* ReadSpoolerRecord(Read read, int tries) {
+  DWORD needed = 0;
+  bool sized = false;
+  for (int i = 0; i < tries && !sized; ++i) {
+    read(nullptr, 0, &needed);
+    sized = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  }
+  if (!sized || needed == 0 || needed > kMaxRecord) return nullptr;
+  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  if (!record) return nullptr;
+  for (int i = 0; i < tries; ++i) {
+    if (read(record, needed, &needed)) return record;
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) break;
+  }
+  free(record);
+  return nullptr;
+}
+
+void OpenSpoolerPrinter(Port* port, LPSTR printerName) {
+  MonitorLockGuard guard;
+  const SpoolerCalls& spooler = Spooler();
+  HANDLE printer = nullptr;
+  if (!spooler.OpenPrinterA(printerName, &printer, nullptr)) printer = nullptr;
+  port->printer = printer;
+  port->printerAttributes = 0;
+  if (!printer) return;
+  BYTE* record = ReadSpoolerRecord(
+      [&](BYTE* buffer, DWORD size, DWORD* needed) {
+        return spooler.GetPrinterA(printer, 5, buffer, size, needed) != FALSE;
+      },
+      1);
+  if (record) port->printerAttributes = reinterpret_cast<PRINTER_INFO_5A*>(record)->Attributes;
+  free(record);
+}
+
+bool RetryOpenPrinter(Port* port, LPSTR printerName) {
+  for (int tries = 0; !port->printer; ++tries) {
+    if (tries == kOpenTries) return false;
+    Sleep(kOpenRetryMs);
+    MonitorLockGuard guard;
+    HANDLE printer = nullptr;
+    if (Spooler().OpenPrinterA(printerName, &printer, nullptr)) port->printer = printer;
+  }
+  return true;
+}
+
+void ClosePrinterOf(Port* port) {
+  MonitorLockGuard guard;
+  if (port->printer) Spooler().ClosePrinter(port->printer);
+  port->printer = nullptr;
+}
+
+void ChooseSpoolMode(Port* port) {
+  if (port->PrintMode == PM_IPP) {
+    port->spoolFirst = port->ipp->Chunked ? 0 : 1;
+    port->jobSize = 0;
+  } else if (port->PrintMode == PM_LPR) {
+    port->spoolFirst = port->lpr->NonByteCount ? 0 : 1;
+    port->jobSize = 0;
+  }
+  MonitorLockGuard guard;
+  if (!port->printer) return;
+  const SpoolerCalls& spooler = Spooler();
+  BYTE* record = ReadSpoolerRecord(
+      [&](BYTE* buffer, DWORD size, DWORD* needed) {
+        return spooler.GetJobA(port->printer, port->jobId, 2, buffer, size, needed) != FALSE;
+      },
+      kJobReadTries);
+  if (!record) return;
+  const JOB_INFO_2A* job = reinterpret_cast<const JOB_INFO_2A*>(record);
+  // A raw job the spooler is already printing, with its true size known,
+  // can stream at once without being counted first.
+  if (job->pDatatype && lstrcmpiA(job->pDatatype, "RAW") == 0 &&
+      job->Status == JOB_STATUS_PRINTING &&
+      !(port->printerAttributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) && port->NonSpool) {
+    port->spoolFirst = 0;
+    port->jobSize = job->Size;
+  }
+  port->userName = DuplicateText(job->pUserName);
+  port->documentName = DuplicateText(job->pDocument);
+  free(record);
+}
+
+void PrepareMailJob(Port* port) {
+  MailSettings* mail = port->mail;
+  if (!mail->NoPrint && mail->EditBody) {
+    // The body editor arrives with the e-mail setup pages; until then the
+    // job goes as if the editor had been cancelled: without a printed body.
+    mail->NoPrint = 1;
+  }
+  AppendText(mail->Subject, kSubjectMarker);
+  if (mail->NoPrint) AppendText(mail->Subject, kNoPrintMarker);
+  FormatText(mail->JobTag, sizeof mail->JobTag, "SMTP%03u", port->jobId % 1000);
+}
+
+void ResetJobFields(Port* port, DWORD jobId) {
+  port->file = INVALID_HANDLE_VALUE;
+  port->socket = INVALID_SOCKET;
+  port->jobId = jobId;
+  port->jobStatus = 0;
+  port->sentBytes = 0;
+  port->spooledBytes = 0;
+  port->jobSize = 0;
+  port->ErrorKind = 0;
+  free(port->userName);
+  free(port->documentName);
+  port->userName = port->documentName = nullptr;
+  port->promptOpen = 0;
+  port->endPending = 0;
+  port->promptState = 0;
+  port->promptMessage = 0;
+}
+
+void SpoolDirectory(char* dir, size_t cap) {
+  char install[MAX_PATH];
+  if (ReadInstallPath(install, sizeof install)) {
+    size_t n = strlen(install);
+    FormatText(dir, cap, "%s%sSpool", install, (n && install[n - 1] == '\\') ? "" : "\\");
+    return;
+  }
+  DWORD n = GetTempPathA(static_cast<DWORD>(cap), dir);
+  if (n == 0 || n >= cap) {
+    CopyText(dir, cap, ".");
+  } else if (dir[n - 1] == '\\') {
+    dir[n - 1] = '\0';
+  }
+}
+
+bool OpenOutputFile(Port* port, const char* name) {
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // A file (not a device) gets exactly this job's bytes, not the tail of
+  // an older, longer one.
+  if (GetFileType(file) == FILE_TYPE_DISK) SetEndOfFile(file);
+  port->file = file;
+  return true;
+}
+
+bool CreateSpoolCopy(Port* port) {
+  char dir[MAX_PATH], path[MAX_PATH];
+  SpoolDirectory(dir, sizeof dir);
+  if (!FormatText(path, sizeof path, "%s\\~ZOR%03u.ZOR", dir, port->jobId % 1000)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  bool mail = port->PrintMode == PM_MAIL;
+  if (mail) CopyText(port->mail->SpoolFilePath, path);
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | (mail ? 0 : FILE_FLAG_DELETE_ON_CLOSE);
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+    if (!CreateDirectoryA(dir, nullptr)) return false;
+    file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags,
+                       nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  port->file = file;
+  return true;
+}
+
+// Sets up everything StartDocPort promises; false leaves the cleanup to
+// the caller.
+bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile) {
+  OpenSpoolerPrinter(port, printerName);
+  const char* jobName = (outputFile && *outputFile) ? outputFile : port->name;
+  if (PortKeyExists(jobName)) {
+    LoadPortSettings(port, jobName);
+  } else {
+    port->PrintMode = PM_OUTPUT_FILE;
+  }
+  port->send = port->PrintMode == PM_OUTPUT_FILE ? OutputFileSend
+                                                 : SendOperationFor(port->PrintMode);
+  if (port->PrintMode == PM_IPP) {
+    port->ipp->StatusSocket = INVALID_SOCKET;
+    port->ipp->JobId = 0;
+  }
+  if (port->PrintMode == PM_MAIL) PrepareMailJob(port);
+  ResetJobFields(port, jobId);
+  if (!RetryOpenPrinter(port, printerName)) return false;
+  ChooseSpoolMode(port);
+
+  switch (port->PrintMode) {
+    case PM_MAIL: port->spoolFirst = 1; break;
+    case PM_RAW: port->spoolFirst = 0; break;
+    case PM_OUTPUT_FILE:
+      if (!OpenOutputFile(port, jobName)) return false;
+      port->spoolFirst = 0;
+      break;
+  }
+  bool noSpoolCopy = port->PrintMode == PM_IPP || port->PrintMode == PM_OUTPUT_FILE;
+  if (port->spoolFirst != 1 && noSpoolCopy) return true;
+  return CreateSpoolCopy(port);
+}
+
+bool SendSpoolCopy(Port* port, uint8_t* block) {
+  if (port->sentBytes) {
+    if (port->endPending) return LprFinishPending(port);
+    if (SetFilePointer(port->file, port->sentBytes, nullptr, FILE_BEGIN) ==
+        INVALID_SET_FILE_POINTER)
+      return false;
+  } else if (SetFilePointer(port->file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+    return false;
+  }
+  port->jobSize = port->spooledBytes;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(port->file, block, kBlockSize, &got, nullptr)) return false;
+    if (got == 0) return true;
+    uint32_t taken = 0;
+    if (!port->send(port, block, got, &taken)) return false;
+  }
+}
+
+bool SendJobAtEnd(Port* port) {
+  if (port->PrintMode == PM_MAIL) {
+    uint32_t taken = 0;
+    return port->send(port, nullptr, 0, &taken);
+  }
+  uint8_t* block = static_cast<uint8_t*>(malloc(kBlockSize));
+  if (!block) return false;
+  bool sent = false;
+  for (;;) {
+    uint32_t status = 0;
+    UpdateJobStatus(port, 0, 0, &status);
+    if (!WaitWhilePaused(port, status)) break;
+    if ((port->flags & PF_IN_ERROR) && !TransmissionErrorPrompt(port)) break;
+    UpdateJobStatus(port, JOB_STATUS_PRINTING, JOB_STATUS_ERROR, nullptr);
+    if (SendSpoolCopy(port, block)) {
+      sent = true;
+      break;
+    }
+    SetPortFlags(port, PF_IN_ERROR, 0);
+    UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, &status);
+    if (!WaitWhilePaused(port, status)) break;
+    Sleep(kAttemptPauseMs);
+  }
+  free(block);
+  return sent;
+}
+
+void EndJobCleanup(Port* port, bool abortive) {
+  if (port->printer) {
+    port->printerStatus = 0;
+    SetPrinterStatus(port);
+    ClosePrinterOf(port);
+  }
+  if (port->file != INVALID_HANDLE_VALUE) CloseHandle(port->file);
+  port->file = INVALID_HANDLE_VALUE;
+  free(port->userName);
+  free(port->documentName);
+  port->userName = port->documentName = nullptr;
+  CloseSocket(port, &port->socket, abortive);
+}
+
+const char* OutputFileOf(DWORD level, LPBYTE docInfo) {
+  if (!docInfo) return nullptr;
+  return level == 2 ? reinterpret_cast<DOC_INFO_2A*>(docInfo)->pOutputFile
+                    : reinterpret_cast<DOC_INFO_1A*>(docInfo)->pOutputFile;
+}
+}  // namespace
+
+BOOL WINAPI StartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level,
+                         LPBYTE docInfo) {
+  Port* port = AsPort(handle);
+  if (!port || !PortIsListed(port)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (level != 1 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (level == 2 && docInfo && reinterpret_cast<DOC_INFO_2A*>(docInfo)->dwMode == 1) {
+    SetLastError(ERROR_CANTREAD);
+    return FALSE;
+  }
+  {
+    // Claimed at once, so that two spooler threads cannot both start a job.
+    MonitorLockGuard guard;
+    if (port->flags & PF_JOB) {
+      SetLastError(ERROR_BUSY);
+      return FALSE;
+    }
+    port->flags |= PF_JOB;
+  }
+  if (!StartJob(port, printerName, jobId, OutputFileOf(level, docInfo))) {
+    DWORD error = GetLastError();
+    if (port->file != INVALID_HANDLE_VALUE) CloseHandle(port->file);
+    port->file = INVALID_HANDLE_VALUE;
+    ClosePrinterOf(port);
+    SetPortFlags(port, 0, PF_JOB);
+    SetLastError(error);
+    return FALSE;
+  }
+  StartStatusThread(port);
+  return TRUE;
+}
+
+BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written) {
+  Port* port = AsPort(handle);
+  if (written) *written = 0;
+  if (!port || !(port->flags & PF_JOB) || (!buffer && size)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  uint32_t length = size;
+  if (port->PrintMode != PM_OUTPUT_FILE && port->file != INVALID_HANDLE_VALUE) {
+    DWORD stored = 0;
+    if (!WriteFile(port->file, buffer, size, &stored, nullptr) || stored != size) {
+      SetPortFlags(port, PF_WRITE_FAILED, 0);
+      return FALSE;
+    }
+    port->spooledBytes += stored;
+    length = stored;
+  }
+  if (!port->spoolFirst) {
+    uint32_t taken = 0;
+    if (!port->send(port, buffer, length, &taken)) {
+      if (port->PrintMode == PM_LPR) {
+        // The rest of the job goes to the spool copy and leaves from there.
+        UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
+        port->spoolFirst = 1;
+        SetPortFlags(port, PF_IN_ERROR, 0);
+      } else if (port->PrintMode == PM_OUTPUT_FILE) {
+        // Nothing holds these bytes but the file that refused them.
+        DWORD error = GetLastError();
+        SetPortFlags(port, PF_WRITE_FAILED, 0);
+        SetLastError(error ? error : ERROR_WRITE_FAULT);
+        return FALSE;
+      }
+    }
+  }
+  if (written) *written = length;
+  SetLastError(0);
+  return TRUE;
+}
+
+BOOL WINAPI EndDocPort(HANDLE handle) {
+  Port* port = AsPort(handle);
+  if (!port || !(port->flags & PF_JOB)) return TRUE;
+  // A job whose bytes could not all be kept was not delivered.
+  bool result = !(port->flags & PF_WRITE_FAILED);
+  if (result && port->spoolFirst == 1) result = SendJobAtEnd(port);
+  if (port->PrintMode == PM_IPP) IppEndJob(port);
+  // Without a byte count the close ends the data; after a failure the
+  // cleanup below resets the connection instead, so nothing partial prints.
+  if (port->PrintMode == PM_LPR && port->lpr->NonByteCount && result)
+    CloseSocket(port, &port->socket, false);
+  ClosePromptIfOpen(port);
+  StopStatusThread(port);
+  EndJobCleanup(port, !result);
+  SetPortFlags(port, 0, PF_JOB | PF_WRITE_FAILED | PF_IN_ERROR);
+  return result ? TRUE : FALSE;
+}

@@ -1,0 +1,69 @@
+// Drives real dialogs and message boxes from a test's own thread while the
+// code under test runs them on another: find by caption, read and set
+// texts, click buttons, read control state and places, dismiss.
+#pragma once
+#include <string>
+
+#include "monitor/win.h"
+
+namespace dialog_driver {
+
+// The visible dialog or message box ("#32770") with this caption, or null
+// after timeoutMs. Windows are found before they show: wait for visibility.
+HWND WaitForDialog(const char* caption, DWORD timeoutMs = 5000);
+HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs = 5000);
+// Any visible window with this caption right now, or null.
+HWND FindVisibleDialog(const char* caption);
+// True once the window is gone (or hidden) within timeoutMs.
+bool WaitUntilClosed(HWND window, DWORD timeoutMs = 5000);
+
+std::string ControlText(HWND dialog, int id);
+std::wstring ControlTextW(HWND dialog, int id);
+std::string WindowText(HWND window);
+std::wstring WindowTextW(HWND window);
+// The text of a message box.
+inline std::string MessageText(HWND box) { return ControlText(box, 0xFFFF); }
+
+void SetControlText(HWND dialog, int id, const char* text);
+// Posts the button's click to the dialog, as a press would.
+void ClickButton(HWND dialog, int id);
+bool IsButtonChecked(HWND dialog, int id);
+bool IsControlEnabled(HWND dialog, int id);
+bool IsControlVisible(HWND dialog, int id);
+// The control's rectangle in the client coordinates of its dialog.
+RECT ControlRect(HWND dialog, int id);
+// The window's outer size.
+SIZE WindowSize(HWND window);
+
+// Runs fn on a thread of its own; Join waits for it and gives its result.
+class Worker {
+ public:
+  template <typename Fn>
+  explicit Worker(Fn fn) : call_(new Call<Fn>(fn)) {
+    thread_ = CreateThread(nullptr, 0, Run, call_, 0, nullptr);
+  }
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  // The function's result, or -1 when it did not end within timeoutMs.
+  long long Join(DWORD timeoutMs = 30000);
+  bool Done() const { return WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }
+
+ private:
+  struct CallBase {
+    virtual ~CallBase() = default;
+    virtual long long Invoke() = 0;
+    long long result = 0;
+  };
+  template <typename Fn>
+  struct Call : CallBase {
+    explicit Call(Fn f) : fn(f) {}
+    long long Invoke() override { return static_cast<long long>(fn()); }
+    Fn fn;
+  };
+  static DWORD WINAPI Run(LPVOID p);
+  CallBase* call_;
+  HANDLE thread_;
+};
+
+}  // namespace dialog_driver

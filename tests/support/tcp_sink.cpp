@@ -1,0 +1,154 @@
+#include "tests/support/tcp_sink.h"
+
+#include <stdio.h>
+
+#include <chrono>
+
+#include "monitor/bounded_text.h"
+
+namespace {
+// Waits for the listener to be readable for a short while, so the thread
+// notices the stop request.
+bool Readable(SOCKET s, long ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval limit = {ms / 1000, (ms % 1000) * 1000};
+  return select(0, &set, nullptr, nullptr, &limit) > 0;
+}
+}  // namespace
+
+const char* UniqueLoopbackAddress() {
+  static char addresses[64][16];
+  static volatile LONG next = 0;
+  LONG n = InterlockedIncrement(&next);
+  DWORD pid = GetCurrentProcessId();
+  char* text = addresses[n % 64];
+  // 127.<pid>.<pid>.<n>: distinct per process and per peer.
+  FormatText(text, 16, "127.%lu.%lu.%lu", (pid >> 8) % 254 + 1, pid % 254 + 1, n % 250 + 2);
+  return text;
+}
+
+TcpSink::TcpSink(const SinkScript& script, const char* address, uint16_t port)
+    : script_(script) {
+  CopyText(address_, address);
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (script_.receiveBuffer > 0)
+    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF,
+               reinterpret_cast<const char*>(&script_.receiveBuffer), sizeof(int));
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr(address);
+  local.sin_port = htons(port);
+  int size = sizeof(local);
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR ||
+      listen(listener_, 5) == SOCKET_ERROR ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size) == SOCKET_ERROR) {
+    closesocket(listener_);
+    listener_ = INVALID_SOCKET;
+    return;
+  }
+  port_ = ntohs(local.sin_port);
+  thread_ = std::thread([this] { Run(); });
+}
+
+TcpSink::~TcpSink() {
+  stop_ = true;
+  Resume();
+  if (thread_.joinable()) thread_.join();
+  if (listener_ != INVALID_SOCKET) closesocket(listener_);
+}
+
+void TcpSink::Resume() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  resumed_ = true;
+  changed_.notify_all();
+}
+
+void TcpSink::Run() {
+  while (!stop_) {
+    if (!Readable(listener_, 100)) continue;
+    sockaddr_in peer = {};
+    int size = sizeof(peer);
+    SOCKET client = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
+    if (client == INVALID_SOCKET) continue;
+    size_t index;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      connections_.push_back(Connection());
+      connections_.back().peerPort = ntohs(peer.sin_port);
+      index = connections_.size() - 1;
+    }
+    Serve(client, index);
+  }
+}
+
+void TcpSink::Serve(SOCKET client, size_t index) {
+  std::vector<char> chunk(script_.readChunk);
+  size_t total = 0;
+  End end = kOpen;
+  while (!stop_ && end == kOpen) {
+    if (total >= script_.stallAfter) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return resumed_ || stop_; });
+    }
+    if (total >= script_.resetAfter) {
+      linger hard = {1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                 sizeof(hard));
+      end = kReset;
+      break;
+    }
+    if (!Readable(client, 100)) continue;
+    size_t want = chunk.size();
+    if (total < script_.stallAfter && script_.stallAfter - total < want)
+      want = script_.stallAfter - total;
+    if (total < script_.resetAfter && script_.resetAfter - total < want)
+      want = script_.resetAfter - total;
+    int got = recv(client, chunk.data(), static_cast<int>(want), 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (got > 0) {
+      connections_[index].bytes.append(chunk.data(), got);
+      total += got;
+    } else {
+      // Wine's recv reports a reset like a normal end of data; a send tells
+      // them apart, as it fails only on a connection that was reset.
+      end = got == 0 && send(client, "", 1, 0) != SOCKET_ERROR ? kClosed : kReset;
+      connections_[index].end = end;
+    }
+    changed_.notify_all();
+    if (got > 0 && script_.readPauseMs) Sleep(script_.readPauseMs);
+  }
+  closesocket(client);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (connections_[index].end == kOpen) connections_[index].end = end == kOpen ? kClosed : end;
+  changed_.notify_all();
+}
+
+bool TcpSink::WaitEnded(size_t n, DWORD ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this, n] {
+    size_t ended = 0;
+    for (const Connection& c : connections_) ended += c.end != kOpen;
+    return ended >= n;
+  });
+}
+
+bool TcpSink::WaitReceived(size_t bytes, DWORD ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this, bytes] {
+    return !connections_.empty() && connections_.back().bytes.size() >= bytes;
+  });
+}
+
+std::vector<TcpSink::Connection> TcpSink::connections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connections_;
+}
+
+std::string TcpSink::AllBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string all;
+  for (const Connection& c : connections_) all += c.bytes;
+  return all;
+}
