@@ -47,13 +47,6 @@ static_assert(kNumbersEnd + sizeof MailSettings::JobTag + kZeroTail == kMailJobF
 
 }  // namespace
 
-void MarkMailJob(MailSettings* mail, uint32_t jobId) {
-  Terminate(mail->Subject);
-  AppendText(mail->Subject, "%%ZORPRINT%%");
-  if (mail->NoPrint) AppendText(mail->Subject, "%%NOPRINT%%");
-  FormatText(mail->JobTag, sizeof mail->JobTag, "SMTP%03u", jobId % 1000);
-}
-
 void PrepareMailSettingsForFile(MailSettings* mail) {
   Terminate(mail->Body);
   Terminate(mail->ToAddr);

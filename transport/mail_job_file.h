@@ -10,11 +10,6 @@
 
 const size_t kMailJobFileSize = 12011;
 
-// Marks the subject for this job ("%%ZORPRINT%%", then "%%NOPRINT%%" when
-// the body is not printed) and sets the job tag "SMTP%03d". A subject that
-// leaves no room keeps what fits; both fields stay terminated.
-void MarkMailJob(MailSettings* mail, uint32_t jobId);
-
 // The per-file changes to the record: "\r\n" after the body, "," after the
 // recipients (so every address ends with a comma), and the separator map
 // with one "," per comma of the recipients. Nothing runs past its field.

@@ -140,37 +140,6 @@ TEST(MailJobFile, FullFieldsStayTerminated) {
   EXPECT_EQ(std::string(1026, 'b') + "\r", Text(mail->Body));
 }
 
-TEST(MailJobFile, JobMarksSubjectAndTag) {
-  struct Case {
-    std::string subject;
-    uint32_t noPrint;
-    uint32_t jobId;
-    std::string expectedSubject;
-    const char* tag;
-  } cases[] = {
-      {"Report", 0, 5, "Report%%ZORPRINT%%", "SMTP005"},
-      {"Report", 1, 1005, "Report%%ZORPRINT%%%%NOPRINT%%", "SMTP005"},
-      // The dialogs' longest subject takes both markers exactly.
-      {std::string(42, 's'), 1, 999, std::string(42, 's') + "%%ZORPRINT%%%%NOPRINT%%", "SMTP999"},
-      // A longer one from the registry keeps what fits.
-      {std::string(60, 's'), 0, 4294967295u, std::string(60, 's') + "%%ZOR", "SMTP295"},
-      {std::string(65, 's'), 1, 0, std::string(65, 's'), "SMTP000"},
-  };
-  for (const Case& c : cases) {
-    auto mail = ZeroedSettings();
-    memcpy(mail->Subject, c.subject.data(), c.subject.size());
-    mail->NoPrint = c.noPrint;
-    MarkMailJob(mail.get(), c.jobId);
-    EXPECT_EQ(c.expectedSubject, Text(mail->Subject)) << c.subject;
-    EXPECT_EQ(c.tag, Text(mail->JobTag));
-  }
-  // A subject field full to its last byte, unterminated.
-  auto mail = ZeroedSettings();
-  memset(mail->Subject, 's', sizeof mail->Subject);
-  MarkMailJob(mail.get(), 1);
-  EXPECT_EQ(std::string(65, 's'), Text(mail->Subject));
-}
-
 TEST(MailJobFile, JobFileNameReplacesTheExtension) {
   char out[260];
   ASSERT_TRUE(MailJobFilePath("C:\\spool\\~ZOR005.ZOR", out, sizeof out));

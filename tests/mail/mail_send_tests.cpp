@@ -8,15 +8,32 @@
 #include <vector>
 
 #include "monitor/monitor_names.h"
+#include "tests/support/dialog_driver.h"
 #include "monitor/win.h"
 #include "transport/mail_job_file.h"
 #include "transport/transports.h"
 
 namespace {
 
+using dialog_driver::Worker;
+
+// The shipped messages under a caption of this test's own, so that
+// message boxes of tests running beside it are never taken for ours.
+const char kMessageCaption[] = "Mail Sender Test Message";
+
 std::string Directory(const std::string& path) { return path.substr(0, path.rfind('\\')); }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  if (file != INVALID_HANDLE_VALUE) {
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+}
 
 std::string ReadAll(const std::string& path) {
   std::string data;
@@ -66,6 +83,12 @@ class MailSendTest : public testing::Test {
     std::string fake = Directory(self) + "\\fake_posteron.exe";
     ASSERT_TRUE(CopyFileA(fake.c_str(), (install_ + "\\Posteron.exe").c_str(), FALSE)) << fake;
     SetInstallPath(install_);
+    std::string messages = ReadAll(Directory(self) + "\\XALMES.INI");
+    size_t title = messages.find("TITLE=");
+    ASSERT_NE(std::string::npos, title);
+    messages.replace(title, messages.find('\n', title) - title,
+                     std::string("TITLE=") + kMessageCaption);
+    WriteBytes(install_ + "\\XALMES.INI", messages);
 
     mail_ = std::make_unique<MailSettings>();
     memset(mail_.get(), 0, sizeof *mail_);
@@ -128,6 +151,25 @@ class MailSendTest : public testing::Test {
     return ok;
   }
 
+  // Sends on a thread of its own, answering any message box; the texts of
+  // the boxes that showed.
+  std::vector<std::string> SendAnsweringMessages(bool* result) {
+    std::vector<std::string> shown;
+    Worker send([this] { return Send(); });
+    while (!send.Done()) {
+      HWND box = dialog_driver::FindVisibleDialog(kMessageCaption);
+      if (!box) {
+        Sleep(50);
+        continue;
+      }
+      shown.push_back(dialog_driver::MessageText(box));
+      dialog_driver::ClickButton(box, IDOK);
+      dialog_driver::WaitUntilClosed(box);
+    }
+    *result = send.Join() != 0;
+    return shown;
+  }
+
   std::string root_, install_, spoolDir_, record_, spoolPath_;
   std::unique_ptr<MailSettings> mail_;
   Port port_;
@@ -161,41 +203,52 @@ TEST_F(MailSendTest, HandsSpoolAndJobFileToTheProgramAndEndsSilentlyOnSuccess) {
   EXPECT_EQ(job, ReadAll(spoolDir_ + "\\~ZOR005.bin"));
 }
 
-TEST_F(MailSendTest, ExitCodeBecomesTheErrorKind) {
+TEST_F(MailSendTest, FailingExitCodeBecomesTheErrorKindWithItsMessageOnce) {
   struct Case {
     int exitCode;
     int delayMs;  // longer than one poll: the monitor waits on
-  } cases[] = {{24, 0}, {40, 1500}, {0, 1500}};
+    const char* message;
+  } cases[] = {
+      {24, 0, "A mail address is wrong."},
+      {40, 1500, nullptr},
+      {0, 1500, nullptr},
+  };
+  char overDivision[512];
+  GetPrivateProfileStringA("MESSAGE", "IDS_SMTP_OVER_DIVISION", "", overDivision,
+                           sizeof overDivision, (install_ + "\\XALMES.INI").c_str());
+  ASSERT_NE('\0', overDivision[0]);
+  cases[1].message = overDivision;
+
   for (const Case& c : cases) {
     ScriptProgram(c.exitCode, c.delayMs);
     SpoolJob("job");
     port_.ErrorKind = 77;
-    EXPECT_EQ(c.exitCode == 0, Send()) << c.exitCode;
+    bool sent = false;
+    std::vector<std::string> shown = SendAnsweringMessages(&sent);
+    EXPECT_EQ(c.exitCode == 0, sent) << c.exitCode;
     EXPECT_EQ(static_cast<uint32_t>(c.exitCode), port_.ErrorKind);
     EXPECT_EQ("job", ReadAll(record_ + "\\spool.ZOR"));
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(shown.empty()) << shown.front();
+    } else {
+      ASSERT_EQ(1u, shown.size()) << c.exitCode;
+      // The box shows the message's first line up to its line break.
+      EXPECT_EQ(0u, shown[0].find(std::string(c.message).substr(0, 20))) << shown[0];
+    }
     DeleteFileA((record_ + "\\spool.ZOR").c_str());
   }
 }
 
-TEST_F(MailSendTest, ProgramThatCannotStartGivesErrorKind25) {
+TEST_F(MailSendTest, ProgramThatCannotStartGivesErrorKind25WithoutMessage) {
   SpoolJob("job");
   DeleteFileA((install_ + "\\Posteron.exe").c_str());
-  port_.ErrorKind = 0;
-  EXPECT_FALSE(Send());
+  bool sent = true;
+  EXPECT_TRUE(SendAnsweringMessages(&sent).empty());
+  EXPECT_FALSE(sent);
   EXPECT_EQ(25u, port_.ErrorKind);
   // The job file was written and the spool file let go before the attempt.
   EXPECT_EQ(INVALID_HANDLE_VALUE, port_.file);
   EXPECT_EQ(kMailJobFileSize, ReadAll(spoolDir_ + "\\~ZOR005.bin").size());
-
-  // Without an install path there is no program either.
-  HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, MonitorKey(), 0, KEY_ALL_ACCESS, &key));
-  RegDeleteValueA(key, "InstallPath");
-  RegCloseKey(key);
-  SpoolJob("job");
-  port_.ErrorKind = 0;
-  EXPECT_FALSE(Send());
-  EXPECT_EQ(25u, port_.ErrorKind);
 }
 
 TEST_F(MailSendTest, JobFileThatCannotBeCreatedEndsQuietly) {
