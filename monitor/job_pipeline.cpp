@@ -122,7 +122,7 @@ void ChooseSpoolMode(Port* port) {
   free(record);
 }
 
-void PrepareMailJob(Port* port) {
+void PrepareMailJob(Port* port, DWORD jobId) {
   MailSettings* mail = port->mail;
   if (!mail->NoPrint && mail->EditBody) {
     // The body editor arrives with the e-mail setup pages; until then the
@@ -131,7 +131,7 @@ void PrepareMailJob(Port* port) {
   }
   AppendText(mail->Subject, kSubjectMarker);
   if (mail->NoPrint) AppendText(mail->Subject, kNoPrintMarker);
-  FormatText(mail->JobTag, sizeof mail->JobTag, "SMTP%03u", port->jobId % 1000);
+  FormatText(mail->JobTag, sizeof mail->JobTag, "SMTP%03u", static_cast<unsigned>(jobId % 1000));
 }
 
 void ResetJobFields(Port* port, DWORD jobId) {
@@ -213,10 +213,12 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
   port->send = port->PrintMode == PM_OUTPUT_FILE ? OutputFileSend
                                                  : SendOperationFor(port->PrintMode);
   if (port->PrintMode == PM_IPP) {
-    port->ipp->StatusSocket = INVALID_SOCKET;
-    port->ipp->JobId = 0;
+    // IPP delivery is not part of this build: refuse the job plainly
+    // rather than take it and lose it.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
   }
-  if (port->PrintMode == PM_MAIL) PrepareMailJob(port);
+  if (port->PrintMode == PM_MAIL) PrepareMailJob(port, jobId);
   ResetJobFields(port, jobId);
   if (!RetryOpenPrinter(port, printerName)) return false;
   ChooseSpoolMode(port);

@@ -9,6 +9,8 @@ namespace {
 const DWORD kStatusWakeMs = 15000;
 const DWORD kPauseStepMs = 15000;
 const DWORD kThreadStack = 16384;
+const DWORD kStopPollMs = 10;
+const int kStopPolls = 10000 / kStopPollMs;
 // A job record larger than this is not a job record.
 const DWORD kMaxJobRecord = 1 << 20;
 
@@ -128,9 +130,10 @@ bool StopStatusThread(Port* port) {
     port->flags &= ~PF_STATUS_RUN;
     if (port->statusEvent) SetEvent(port->statusEvent);
   }
-  for (int i = 0; i < 10; ++i) {
+  // The thread answers within moments; look often, give up after 10 s.
+  for (int i = 0; i < kStopPolls; ++i) {
     if (!(port->flags & PF_STATUS_ALIVE)) return true;
-    Sleep(1000);
+    Sleep(kStopPollMs);
   }
-  return false;
+  return !(port->flags & PF_STATUS_ALIVE);
 }

@@ -1,3 +1,95 @@
+// The E-mail port's transport: the job is already in the spool file; write
+// the job description file beside it and let the mail sender program mail
+// both. The program's exit code is the result.
+#include <stdlib.h>
+
+#include "monitor/bounded_text.h"
+#include "monitor/error_prompt.h"
+#include "monitor/monitor_names.h"
+#include "transport/mail_job_file.h"
 #include "transport/transports.h"
 
-bool MailSend(Port* port, const uint8_t*, uint32_t, uint32_t*) { port->ErrorKind = 25; return false; }
+namespace {
+
+const DWORD kPollMs = 1000;
+const uint32_t kCannotStart = 25;
+
+bool WriteJobFile(HANDLE file, MailSettings* mail) {
+  PrepareMailSettingsForFile(mail);
+  uint8_t* image = static_cast<uint8_t*>(malloc(kMailJobFileSize));
+  if (!image) return false;
+  BuildMailJobFile(*mail, image);
+  DWORD written = 0;
+  bool ok = WriteFile(file, image, kMailJobFileSize, &written, nullptr) &&
+            written == kMailJobFileSize;
+  free(image);
+  return ok;
+}
+
+// Starts the program and waits for its exit code; false when it cannot start.
+bool RunMailSender(const char* spoolPath, uint32_t* exitCode) {
+  char installPath[260];
+  char program[MAX_PATH + 1];
+  char commandLine[MAX_PATH + 512];
+  // The spool path and the monitor name are the monitor's own; the program
+  // takes them unquoted, spaces and all.
+  if (!ReadInstallPath(installPath, sizeof installPath) ||
+      !FormatText(program, sizeof program, "%s\\Posteron.exe", installPath) ||
+      !FormatText(commandLine, sizeof commandLine, "Posteron.exe /A%s /P%s", spoolPath,
+                  MonitorName()))
+    return false;
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+
+  DWORD code = STILL_ACTIVE;
+  do {
+    WaitForSingleObject(process.hProcess, kPollMs);
+    // A process whose exit code cannot be read would be polled forever.
+    if (!GetExitCodeProcess(process.hProcess, &code)) code = kCannotStart;
+  } while (code == STILL_ACTIVE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  *exitCode = code;
+  return true;
+}
+
+}  // namespace
+
+bool MailSend(Port* port, const uint8_t*, uint32_t length, uint32_t* taken) {
+  // Called once at the end of the job; the bytes are all in the spool file.
+  if (taken) *taken = length;
+  MailSettings* mail = port->mail;
+  mail->SpoolFilePath[sizeof mail->SpoolFilePath - 1] = '\0';
+
+  char jobFilePath[260];
+  if (!MailJobFilePath(mail->SpoolFilePath, jobFilePath, sizeof jobFilePath)) return false;
+  HANDLE jobFile = CreateFileA(jobFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (jobFile == INVALID_HANDLE_VALUE) return false;
+  // A short job file would mail wrong settings: give up the same way.
+  bool written = WriteJobFile(jobFile, mail);
+  CloseHandle(jobFile);
+  if (!written) return false;
+
+  // The program opens the spool file itself; ours holds it without sharing.
+  if (port->file != INVALID_HANDLE_VALUE && port->file != nullptr) CloseHandle(port->file);
+  port->file = INVALID_HANDLE_VALUE;
+
+  uint32_t exitCode = 0;
+  if (!RunMailSender(mail->SpoolFilePath, &exitCode)) {
+    port->ErrorKind = kCannotStart;  // no message: nothing was tried
+    return false;
+  }
+  port->ErrorKind = exitCode;
+  if (exitCode == 0) return true;
+  // Mail is not sent twice: whatever the user answers, the job ends here.
+  TransmissionErrorPrompt(port);
+  return false;
+}

@@ -1,0 +1,117 @@
+// E-mail ports through the real entry points: the job is collected, the
+// mail sender stand-in is run, and its exit code is the job's result.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/dialog_driver.h"
+#include "tests/support/monitor_fixture.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string TextAt(const std::string& image, size_t offset) {
+  return std::string(image.c_str() + offset);
+}
+
+class MailJob : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    record_ = folder() + "\\record";
+    CreateDirectoryA(record_.c_str(), nullptr);
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string bin(exe);
+    bin = bin.substr(0, bin.rfind('\\'));
+    ASSERT_TRUE(CopyFileA((bin + "\\fake_posteron.exe").c_str(),
+                          (folder() + "\\Posteron.exe").c_str(), FALSE));
+  }
+
+  void SenderExits(int code) {
+    std::ofstream ini(folder() + "\\Posteron.ini");
+    ini << "[Posteron]\nRecord=" << record_ << "\nExit=" << code << "\n";
+  }
+
+  PrintReport PrintOn(const std::string& port, DWORD jobId, const std::string& data) {
+    PrintRequest request;
+    request.port = port;
+    request.jobId = jobId;
+    request.data = data;
+    request.piece = 1000;
+    return Print(request);
+  }
+
+  std::string record_;
+};
+
+TEST_F(MailJob, CollectsTheJobAndHandsItToTheMailSender) {
+  PortDefinition port = MailPort("MAIL1", "smtp.example", "me@example", "a@example,b@example");
+  port.extra.push_back({"Subject", "Weekly report"});
+  ASSERT_TRUE(AddPort(port));
+  SenderExits(0);
+  std::string data(5000, 'm');
+  PrintReport report = PrintOn("MAIL1", 1005, data);
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+
+  std::string spool = spoolFolder() + "\\~ZOR005.ZOR";
+  EXPECT_EQ(ReadAll(record_ + "\\cmdline.txt"),
+            "Posteron.exe /A" + spool + " /P" + monitorName());
+  EXPECT_TRUE(ReadAll(record_ + "\\spool.ZOR") == data) << "the sender could read the job";
+  EXPECT_TRUE(ReadAll(spool) == data) << "the spool file outlives the job";
+  std::string image = ReadAll(spoolFolder() + "\\~ZOR005.bin");
+  ASSERT_EQ(image.size(), 12011u);
+  EXPECT_EQ(TextAt(image, 0), "smtp.example");
+  EXPECT_EQ(TextAt(image, 354), "a@example,b@example,");
+  EXPECT_EQ(TextAt(image, 6854), ",,");
+  EXPECT_EQ(TextAt(image, 7055), "Weekly report%%ZORPRINT%%");
+  EXPECT_EQ(TextAt(image, 9207), "SMTP005");
+}
+
+TEST_F(MailJob, EditBodyWithoutEditorGoesWithBothMarkers) {
+  PortDefinition port = MailPort("MAIL2", "smtp.example", "me@example", "a@example");
+  port.extra.push_back({"EditBody", "1"});
+  port.extra.push_back({"Subject", "ignored when edited per job"});
+  ASSERT_TRUE(AddPort(port));
+  SenderExits(0);
+  EXPECT_TRUE(PrintOn("MAIL2", 42, "body").Succeeded());
+  std::string image = ReadAll(spoolFolder() + "\\~ZOR042.bin");
+  ASSERT_EQ(image.size(), 12011u);
+  EXPECT_EQ(TextAt(image, 7055), "%%ZORPRINT%%%%NOPRINT%%");
+}
+
+TEST_F(MailJob, TheSendersExitCodeDecidesTheJob) {
+  ASSERT_TRUE(AddPort(MailPort("MAIL3", "smtp.example", "me@example", "bad address")));
+  SenderExits(24);
+  std::string shown;
+  std::thread user([&shown, folder_ = folder()] {
+    char title[256];
+    GetPrivateProfileStringA("MESSAGE", "TITLE", "", title, sizeof title,
+                             (folder_ + "\\XALMES.INI").c_str());
+    HWND box = dialog_driver::WaitForDialog(title, 10000);
+    if (!box) return;
+    shown = dialog_driver::MessageText(box);
+    dialog_driver::ClickButton(box, IDOK);
+  });
+  PrintReport report = PrintOn("MAIL3", 7, "x");
+  user.join();
+  EXPECT_TRUE(report.start.result);
+  EXPECT_FALSE(report.end.result) << "the mail was not sent";
+  char expected[512];
+  GetPrivateProfileStringA("MESSAGE", "IDS_SMTP_ADDRMISS", "", expected, sizeof expected,
+                           (folder() + "\\XALMES.INI").c_str());
+  std::string text = expected;
+  text.replace(text.find("\\n"), 2, "\r\n");
+  EXPECT_EQ(shown, text) << "the address error was shown";
+}
+
+}  // namespace
