@@ -36,27 +36,6 @@ bool OutputFileSend(Port* port, const uint8_t* buffer, uint32_t length, uint32_t
   return ok;
 }
 
-// Reads a record of the spooler (printer or job) with its size query first.
-// Called under the monitor lock. The caller frees the record.
-template <typename Read>
-BYTE* ReadSpoolerRecord(Read read, int tries) {
-  DWORD needed = 0;
-  bool sized = false;
-  for (int i = 0; i < tries && !sized; ++i) {
-    read(nullptr, 0, &needed);
-    sized = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
-  }
-  if (!sized || needed == 0 || needed > kMaxRecord) return nullptr;
-  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
-  if (!record) return nullptr;
-  for (int i = 0; i < tries; ++i) {
-    if (read(record, needed, &needed)) return record;
-    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) break;
-  }
-  free(record);
-  return nullptr;
-}
-
 void OpenSpoolerPrinter(Port* port, LPSTR printerName) {
   MonitorLockGuard guard;
   const SpoolerCalls& spooler = Spooler();
@@ -65,12 +44,12 @@ void OpenSpoolerPrinter(Port* port, LPSTR printerName) {
   port->printer = printer;
   port->printerAttributes = 0;
   if (!printer) return;
-  BYTE* record = ReadSpoolerRecord(
-      [&](BYTE* buffer, DWORD size, DWORD* needed) {
-        return spooler.GetPrinterA(printer, 5, buffer, size, needed) != FALSE;
-      },
-      1);
-  if (record) port->printerAttributes = reinterpret_cast<PRINTER_INFO_5A*>(record)->Attributes;
+  DWORD needed = 0;
+  spooler.GetPrinterA(printer, 5, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_5A) || needed > kMaxRecord) return;
+  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  if (record && spooler.GetPrinterA(printer, 5, record, needed, &needed))
+    port->printerAttributes = reinterpret_cast<PRINTER_INFO_5A*>(record)->Attributes;
   free(record);
 }
 
@@ -99,14 +78,7 @@ void ChooseSpoolMode(Port* port) {
     port->spoolFirst = port->lpr->NonByteCount ? 0 : 1;
     port->jobSize = 0;
   }
-  MonitorLockGuard guard;
-  if (!port->printer) return;
-  const SpoolerCalls& spooler = Spooler();
-  BYTE* record = ReadSpoolerRecord(
-      [&](BYTE* buffer, DWORD size, DWORD* needed) {
-        return spooler.GetJobA(port->printer, port->jobId, 2, buffer, size, needed) != FALSE;
-      },
-      kJobReadTries);
+  BYTE* record = ReadJobRecord(port, 2, kJobReadTries);
   if (!record) return;
   const JOB_INFO_2A* job = reinterpret_cast<const JOB_INFO_2A*>(record);
   // A raw job the spooler is already printing, with its true size known,

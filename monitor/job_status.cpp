@@ -18,24 +18,16 @@ const DWORD kMaxJobRecord = 1 << 20;
 // Called under the monitor lock.
 bool ReadJobLocked(Port* port, uint32_t set, uint32_t clear, uint32_t* status) {
   *status = 0;
-  if (!port->printer) return false;
-  const SpoolerCalls& spooler = Spooler();
-  DWORD needed = 0;
-  spooler.GetJobA(port->printer, port->jobId, 2, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_2A) || needed > kMaxJobRecord) return false;
-  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  BYTE* record = ReadJobRecord(port, 2, 1);
   if (!record) return false;
-  bool ok = spooler.GetJobA(port->printer, port->jobId, 2, record, needed, &needed) != FALSE;
-  if (ok) {
-    JOB_INFO_2A* job = reinterpret_cast<JOB_INFO_2A*>(record);
-    if (set || clear) {
-      job->Status = (job->Status | set) & ~clear;
-      spooler.SetJobA(port->printer, port->jobId, 2, record, 0);
-    }
-    *status = job->Status;
+  JOB_INFO_2A* job = reinterpret_cast<JOB_INFO_2A*>(record);
+  if (set || clear) {
+    job->Status = (job->Status | set) & ~clear;
+    Spooler().SetJobA(port->printer, port->jobId, 2, record, 0);
   }
+  *status = job->Status;
   free(record);
-  return ok;
+  return true;
 }
 
 DWORD WINAPI StatusThread(void* arg) {
@@ -60,6 +52,29 @@ DWORD WINAPI StatusThread(void* arg) {
   return 0;
 }
 }  // namespace
+
+BYTE* ReadJobRecord(Port* port, DWORD level, int tries) {
+  MonitorLockGuard guard;
+  if (!port->printer) return nullptr;
+  const SpoolerCalls& spooler = Spooler();
+  DWORD needed = 0;
+  bool sized = false;
+  for (int i = 0; i < tries && !sized; ++i) {
+    spooler.GetJobA(port->printer, port->jobId, level, nullptr, 0, &needed);
+    sized = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  }
+  DWORD least = level == 1 ? sizeof(JOB_INFO_1A) : sizeof(JOB_INFO_2A);
+  if (!sized || needed < least || needed > kMaxJobRecord) return nullptr;
+  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  if (!record) return nullptr;
+  for (int i = 0; i < tries; ++i) {
+    if (spooler.GetJobA(port->printer, port->jobId, level, record, needed, &needed))
+      return record;
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) break;
+  }
+  free(record);
+  return nullptr;
+}
 
 bool UpdateJobStatus(Port* port, uint32_t set, uint32_t clear, uint32_t* status) {
   uint32_t result;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "monitor/error_prompt.h"
+#include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
 #include "monitor/spooler_calls.h"
 #include "transport/lpr_protocol.h"
@@ -19,8 +20,6 @@ const uint16_t kLastSourcePort = 731;
 const uint16_t kAnySourcePort = 732;
 const DWORD kBusyPortPauseMs = 100;
 const uint32_t kAckCapacity = 64;
-// A job record larger than this is not a job record.
-const DWORD kMaxJobRecord = 1 << 20;
 
 enum LprError : uint32_t {
   LPR_SOCKET_ERROR = 1,
@@ -32,21 +31,6 @@ enum LprError : uint32_t {
 };
 
 enum AckResult { ACK_POSITIVE, ACK_NEGATIVE, ACK_FAILED };
-
-// A local port that another socket holds shows as WSAEADDRINUSE at bind;
-// under some stacks a reused port still in TIME_WAIT fails the connect
-// with WSAEADDRNOTAVAIL instead. Both mean: try the next port.
-bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
-
-bool ResolveHost(const char* name, in_addr* address) {
-  address->s_addr = inet_addr(name);
-  if (address->s_addr != INADDR_NONE) return true;
-  hostent* host = gethostbyname(name);
-  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0])
-    return false;
-  memcpy(address, host->h_addr_list[0], sizeof(*address));
-  return true;
-}
 
 uint16_t PrinterServicePort() {
   servent* service = getservbyname("printer", "tcp");
@@ -109,19 +93,11 @@ bool Exchange(Port* port, const void* bytes, size_t length, uint32_t refusedKind
 void ReadJobNames(Port* port, char (&user)[kLprUserMax + 1],
                   char (&document)[kLprDocumentMax + 1]) {
   user[0] = document[0] = '\0';
-  MonitorLockGuard guard;
-  if (!port->printer) return;
-  const SpoolerCalls& spooler = Spooler();
-  DWORD needed = 0;
-  spooler.GetJobA(port->printer, port->jobId, 1, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1A) || needed > kMaxJobRecord) return;
-  BYTE* record = static_cast<BYTE*>(calloc(1, needed));
+  BYTE* record = ReadJobRecord(port, 1, 1);
   if (!record) return;
-  if (spooler.GetJobA(port->printer, port->jobId, 1, record, needed, &needed)) {
-    const JOB_INFO_1A* job = reinterpret_cast<const JOB_INFO_1A*>(record);
-    SanitizeControlValue(user, kLprUserMax, job->pUserName);
-    SanitizeControlValue(document, kLprDocumentMax, job->pDocument);
-  }
+  const JOB_INFO_1A* job = reinterpret_cast<const JOB_INFO_1A*>(record);
+  SanitizeControlValue(user, kLprUserMax, job->pUserName);
+  SanitizeControlValue(document, kLprDocumentMax, job->pDocument);
   free(record);
 }
 

@@ -17,19 +17,6 @@ const DWORD kBusyPortPauseMs = 500;
 const uint32_t kRawSocketError = 1;
 const uint32_t kRawTimeout = 2;
 const uint32_t kRawConnectFailed = 300;
-
-// See the LPR client: a taken local port shows as either error.
-bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
-
-bool ResolveHost(const char* name, in_addr* address) {
-  address->s_addr = inet_addr(name);
-  if (address->s_addr != INADDR_NONE) return true;
-  hostent* host = gethostbyname(name);
-  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0])
-    return false;
-  memcpy(address, host->h_addr_list[0], sizeof(*address));
-  return true;
-}
 }  // namespace
 
 bool RawConnect(Port* port) {

@@ -1,5 +1,7 @@
 #include "transport/socket_layer.h"
 
+#include <string.h>
+
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
 
@@ -37,6 +39,18 @@ bool TimedOut(uint32_t timeout, uint32_t elapsed) {
   return timeout != kNoTimeout && elapsed >= timeout;
 }
 }  // namespace
+
+bool ResolveHost(const char* name, in_addr* address) {
+  address->s_addr = inet_addr(name);
+  if (address->s_addr != INADDR_NONE) return true;
+  hostent* host = gethostbyname(name);
+  if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0])
+    return false;
+  memcpy(address, host->h_addr_list[0], sizeof(*address));
+  return true;
+}
+
+bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
 
 bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote) {
   if (local && bind(s, reinterpret_cast<const sockaddr*>(local), sizeof(*local)) == SOCKET_ERROR)

@@ -9,6 +9,13 @@ const uint32_t kNoTimeout = 0xFFFFFFFF;
 const uint32_t kSelectSliceMs = 15000;
 const uint32_t kSendPiece = 16384;
 
+// A dotted address, or else the first address a host name lookup gives.
+bool ResolveHost(const char* name, in_addr* address);
+// A local port another socket holds shows as WSAEADDRINUSE at bind; a
+// reused port still in TIME_WAIT can fail the connect with
+// WSAEADDRNOTAVAIL instead. Both mean: try again or try the next port.
+bool IsPortInUse(int error);
+
 bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote);
 bool CloseSocket(Port* port, SOCKET* slot, bool abortive);
 bool WaitWritable(SOCKET s, uint32_t ms);
