@@ -8,13 +8,13 @@
 #include "monitor/bounded_text.h"
 #include "monitor/monitor_lock.h"
 #include "monitor/monitor_names.h"
+#include "monitor/monitor_thread.h"
 #include "monitor/port_list.h"
 #include "monitor/spooler_calls.h"
 
 namespace {
 const DWORD kScanIntervalMs = 10000;
 const DWORD kScanWaitMs = 3000;
-const DWORD kThreadStack = 16384;
 const DWORD kEnumBuffer = 4096;
 // A provider that keeps asking for more room is not followed for ever.
 const int kMaxEnumRounds = 1000;
@@ -127,10 +127,8 @@ static void ScanIfDue() {
   if (!event) return;
   g_lastScan = now;
   g_scanDone = event;
-  HANDLE thread = CreateThread(nullptr, kThreadStack, ScanThread, nullptr, 0, nullptr);
-  if (thread) {
+  if (StartMonitorThread(ScanThread, nullptr, THREAD_PRIORITY_NORMAL)) {
     ++g_scanThreads;
-    CloseHandle(thread);
     MonitorUnlock();
     WaitForSingleObject(event, kScanWaitMs);
     MonitorLock();

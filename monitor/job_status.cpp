@@ -3,12 +3,12 @@
 #include <stdlib.h>
 
 #include "monitor/monitor_lock.h"
+#include "monitor/monitor_thread.h"
 #include "monitor/spooler_calls.h"
 
 namespace {
 const DWORD kStatusWakeMs = 15000;
 const DWORD kPauseStepMs = 15000;
-const DWORD kThreadStack = 16384;
 const DWORD kStopPollMs = 10;
 const int kStopPolls = 10000 / kStopPollMs;
 // A job record larger than this is not a job record.
@@ -125,13 +125,7 @@ void StartStatusThread(Port* port) {
     port->flags |= PF_STATUS_RUN | PF_STATUS_ALIVE;
     port->statusEvent = event;
   }
-  HANDLE thread = event ? CreateThread(nullptr, kThreadStack, StatusThread, port, 0, nullptr)
-                        : nullptr;
-  if (thread) {
-    SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
-    CloseHandle(thread);
-    return;
-  }
+  if (event && StartMonitorThread(StatusThread, port, THREAD_PRIORITY_LOWEST)) return;
   // Without the thread the job runs on; its cancel test just stays false.
   MonitorLockGuard guard;
   port->flags &= ~(PF_STATUS_RUN | PF_STATUS_ALIVE);

@@ -3,6 +3,7 @@
 #include "res/resource_ids.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_names.h"
+#include "monitor/monitor_thread.h"
 #include "ui/dialog_box.h"
 
 const DialogLayoutEntry kRetryPromptLayout[5] = {
@@ -142,10 +143,5 @@ const char* RetryPromptTextKey(uint32_t messageId) {
 }
 
 bool StartRetryPromptThread(Port* port) {
-  HANDLE thread = CreateThread(nullptr, 16384, PromptThread, port, CREATE_SUSPENDED, nullptr);
-  if (!thread) return false;
-  SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
-  ResumeThread(thread);
-  CloseHandle(thread);
-  return true;
+  return StartMonitorThread(PromptThread, port, THREAD_PRIORITY_LOWEST);
 }

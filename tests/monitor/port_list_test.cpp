@@ -191,6 +191,18 @@ TEST_F(PortList, ASlowScanHoldsEnumPortsAtMostThreeSeconds) {
   EXPECT_EQ(model().EnumerationCount(), 1);
 }
 
+TEST_F(PortList, AScanStillRunningKeepsTheMonitorLoadedUntilItEnds) {
+  model().AddConnection("LPT5", "\\\\late\\queue");
+  model().SetEnumerationDelay(4000);
+  EXPECT_TRUE(PortNames().empty());
+  // The host lets go of the monitor while the scan is still enumerating.
+  Unload();
+  EXPECT_NE(GetModuleHandleA(dllPath().c_str()), nullptr) << "the scan holds the module";
+  Sleep(2000);
+  EXPECT_EQ(model().EnumerationCount(), 1);
+  EXPECT_EQ(GetModuleHandleA(dllPath().c_str()), nullptr) << "and lets it go when done";
+}
+
 TEST_F(PortList, AVanishedConnectionInUseStaysUntilItIsFree) {
   model().AddConnection("LPT4", "\\\\server\\busy");
   ASSERT_EQ(PortNames(), (std::vector<std::string>{"LPT4:"}));
