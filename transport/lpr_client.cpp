@@ -22,8 +22,6 @@ const DWORD kBusyPortPauseMs = 100;
 const uint32_t kAckCapacity = 64;
 
 enum LprError : uint32_t {
-  LPR_SOCKET_ERROR = 1,
-  LPR_TIMEOUT = 2,
   LPR_END_REFUSED = 200,
   LPR_QUEUE_REFUSED = 201,
   LPR_OPEN_FAILED = 202,
@@ -167,8 +165,8 @@ bool SendEndOfData(Port* port) {
 // the connection, so that a retry goes on where the data stopped.
 bool EndAttempt(Port* port, bool ok) {
   if (ok) ClosePromptIfOpen(port);
-  if (port->ErrorKind == LPR_SOCKET_ERROR) port->ErrorKind = 0;
-  if (!ok && port->ErrorKind != LPR_TIMEOUT) CloseSocket(port, &port->socket, true);
+  if (port->ErrorKind == kSocketFailed) port->ErrorKind = 0;
+  if (!ok && port->ErrorKind != kSocketTimedOut) CloseSocket(port, &port->socket, true);
   return ok;
 }
 }  // namespace

@@ -14,8 +14,6 @@
 namespace {
 const int kConnectAttempts = 10;
 const DWORD kBusyPortPauseMs = 500;
-const uint32_t kRawSocketError = 1;
-const uint32_t kRawTimeout = 2;
 const uint32_t kRawConnectFailed = 300;
 }  // namespace
 
@@ -83,8 +81,8 @@ bool RawWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* take
     }
     UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
     SetPortFlags(port, PF_IN_ERROR, 0);
-    if (port->ErrorKind == kRawSocketError) port->ErrorKind = 0;
-    if (port->ErrorKind != kRawTimeout) {
+    if (port->ErrorKind == kSocketFailed) port->ErrorKind = 0;
+    if (port->ErrorKind != kSocketTimedOut) {
       CloseSocket(port, &port->socket, true);
       port->spoolFirst = 1;
       return false;

@@ -101,7 +101,7 @@ bool SendWithTimeout(Port* port, SOCKET s, const uint8_t* buffer, uint32_t lengt
     int sent = send(s, reinterpret_cast<const char*>(buffer), static_cast<int>(length), 0);
     if (sent == SOCKET_ERROR) {
       if (WSAGetLastError() != WSAEWOULDBLOCK) {
-        port->ErrorKind = 1;
+        port->ErrorKind = kSocketFailed;
         return false;
       }
     } else {
@@ -117,11 +117,11 @@ bool SendWithTimeout(Port* port, SOCKET s, const uint8_t* buffer, uint32_t lengt
     }
     uint32_t elapsed = TicksSince(lastProgress);
     if (TimedOut(port->DatTmout, elapsed)) {
-      port->ErrorKind = 2;
+      port->ErrorKind = kSocketTimedOut;
       return false;
     }
     if (WaitFor(s, true, NextSlice(port->DatTmout, elapsed)) == kWaitFailed) {
-      port->ErrorKind = 1;
+      port->ErrorKind = kSocketFailed;
       return false;
     }
   }
@@ -137,16 +137,16 @@ uint32_t RecvWithTimeout(Port* port, SOCKET s, uint8_t* buffer, uint32_t capacit
     // The peer closed its side: nothing more can come, so waiting on would
     // only spin until the time-out. Reported as the socket error it is.
     if (got == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
-      port->ErrorKind = 1;
+      port->ErrorKind = kSocketFailed;
       return 0;
     }
     uint32_t elapsed = TicksSince(start);
     if (TimedOut(port->CmdTmout, elapsed)) {
-      port->ErrorKind = 2;
+      port->ErrorKind = kSocketTimedOut;
       return 0;
     }
     if (WaitFor(s, false, NextSlice(port->CmdTmout, elapsed)) == kWaitFailed) {
-      port->ErrorKind = 1;
+      port->ErrorKind = kSocketFailed;
       return 0;
     }
   }

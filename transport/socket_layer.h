@@ -1,9 +1,11 @@
 // TCP connections of the network transports, with the port's time-outs and
-// the job's cancel test. Errors land in the port's ErrorKind: 1 socket
-// error, 2 time-out.
+// the job's cancel test. Errors land in the port's ErrorKind.
 #pragma once
 #include <stdint.h>
 #include "monitor/port.h"
+
+const uint32_t kSocketFailed = 1;    // ErrorKind of a socket error
+const uint32_t kSocketTimedOut = 2;  // ErrorKind of a time-out
 
 const uint32_t kNoTimeout = 0xFFFFFFFF;
 const uint32_t kSelectSliceMs = 15000;
