@@ -35,6 +35,22 @@ bool SameName(const std::string& a, const std::string& b) {
 // Ticks compared without regard to wrap-around.
 bool TickReached(DWORD now, DWORD due) { return static_cast<LONG>(now - due) >= 0; }
 
+// Printer handles and enumerations are records keyed by the value handed out.
+template <typename Records>
+auto FindByHandle(Records& records, HANDLE handle) {
+  return std::find_if(records.begin(), records.end(), [handle](const auto& r) {
+    return r.value == reinterpret_cast<uintptr_t>(handle);
+  });
+}
+
+template <typename Record>
+bool EraseByHandle(std::vector<Record>& records, HANDLE handle) {
+  auto it = FindByHandle(records, handle);
+  if (it == records.end()) return false;
+  records.erase(it);
+  return true;
+}
+
 }  // namespace
 
 const char* StatusEventKindName(StatusEvent::Kind kind) {
@@ -148,9 +164,8 @@ ModelJob* SpoolerModel::FindJob(DWORD id) {
 }
 
 const SpoolerModel::Handle* SpoolerModel::FindHandle(HANDLE handle) const {
-  for (const auto& h : handles_)
-    if (h.value == reinterpret_cast<uintptr_t>(handle)) return &h;
-  return nullptr;
+  auto it = FindByHandle(handles_, handle);
+  return it == handles_.end() ? nullptr : &*it;
 }
 
 void SpoolerModel::AddPrinter(const std::string& name, DWORD attributes,
@@ -423,11 +438,7 @@ BOOL WINAPI SpoolerModel::OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_D
 BOOL WINAPI SpoolerModel::ClosePrinter(HANDLE printer) {
   SpoolerModel& m = Instance();
   std::lock_guard<std::mutex> lock(m.mutex_);
-  for (auto it = m.handles_.begin(); it != m.handles_.end(); ++it) {
-    if (it->value != reinterpret_cast<uintptr_t>(printer)) continue;
-    m.handles_.erase(it);
-    return TRUE;
-  }
+  if (EraseByHandle(m.handles_, printer)) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
@@ -672,10 +683,8 @@ DWORD WINAPI SpoolerModel::WNetEnumResourceA(HANDLE handle, LPDWORD count, LPVOI
                                              LPDWORD size) {
   SpoolerModel& m = Instance();
   std::lock_guard<std::mutex> lock(m.mutex_);
-  Enumeration* e = nullptr;
-  for (auto& x : m.enumerations_)
-    if (x.value == reinterpret_cast<uintptr_t>(handle)) e = &x;
-  if (!e) return ERROR_INVALID_HANDLE;
+  auto e = FindByHandle(m.enumerations_, handle);
+  if (e == m.enumerations_.end()) return ERROR_INVALID_HANDLE;
   if (!count || !size || (!buffer && *size)) return ERROR_INVALID_PARAMETER;
   if (e->next >= e->entries.size()) {
     *count = 0;
@@ -723,10 +732,5 @@ DWORD WINAPI SpoolerModel::WNetEnumResourceA(HANDLE handle, LPDWORD count, LPVOI
 DWORD WINAPI SpoolerModel::WNetCloseEnum(HANDLE handle) {
   SpoolerModel& m = Instance();
   std::lock_guard<std::mutex> lock(m.mutex_);
-  for (auto it = m.enumerations_.begin(); it != m.enumerations_.end(); ++it) {
-    if (it->value != reinterpret_cast<uintptr_t>(handle)) continue;
-    m.enumerations_.erase(it);
-    return NO_ERROR;
-  }
-  return ERROR_INVALID_HANDLE;
+  return EraseByHandle(m.enumerations_, handle) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }

@@ -5,19 +5,11 @@
 #include <chrono>
 
 #include "monitor/bounded_text.h"
-#include "tests/support/tcp_sink.h"
+#include "tests/support/loopback.h"
 
 namespace {
 const uint16_t kLpdPort = 515;
 const char kUnknownLength[] = "125899906843000";
-
-bool Readable(SOCKET s, long ms) {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(s, &set);
-  timeval limit = {ms / 1000, (ms % 1000) * 1000};
-  return select(0, &set, nullptr, nullptr, &limit) > 0;
-}
 }  // namespace
 
 // Buffered reads of one connection; every byte also lands in the wire copy.
@@ -88,17 +80,8 @@ class FakeLpd::Reader {
 FakeLpd::FakeLpd(const LpdScript& script, const char* address) : script_(script) {
   answerEnd_ = script.answerEndOfData;
   CopyText(address_, address ? address : UniqueLoopbackAddress());
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local = {};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = inet_addr(address_);
-  local.sin_port = htons(kLpdPort);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR ||
-      listen(listener_, 5) == SOCKET_ERROR) {
-    closesocket(listener_);
-    listener_ = INVALID_SOCKET;
-    return;
-  }
+  listener_ = ListenOn(address_, kLpdPort, 0, nullptr);
+  if (listener_ == INVALID_SOCKET) return;
   thread_ = std::thread([this] { Run(); });
 }
 

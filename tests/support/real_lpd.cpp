@@ -4,7 +4,7 @@
 
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
-#include "tests/support/tcp_sink.h"
+#include "tests/support/loopback.h"
 
 namespace {
 // Started as a Unix program from the test: $1 directory, $2 address,

@@ -1,54 +1,15 @@
 #include "tests/support/tcp_sink.h"
 
-#include <stdio.h>
-
 #include <chrono>
 
 #include "monitor/bounded_text.h"
-
-namespace {
-// Waits for the listener to be readable for a short while, so the thread
-// notices the stop request.
-bool Readable(SOCKET s, long ms) {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(s, &set);
-  timeval limit = {ms / 1000, (ms % 1000) * 1000};
-  return select(0, &set, nullptr, nullptr, &limit) > 0;
-}
-}  // namespace
-
-const char* UniqueLoopbackAddress() {
-  static char addresses[64][16];
-  static volatile LONG next = 0;
-  LONG n = InterlockedIncrement(&next);
-  DWORD pid = GetCurrentProcessId();
-  char* text = addresses[n % 64];
-  // 127.<pid>.<pid>.<n>: distinct per process and per peer.
-  FormatText(text, 16, "127.%lu.%lu.%lu", (pid >> 8) % 254 + 1, pid % 254 + 1, n % 250 + 2);
-  return text;
-}
+#include "tests/support/loopback.h"
 
 TcpSink::TcpSink(const SinkScript& script, const char* address, uint16_t port)
     : script_(script) {
   CopyText(address_, address);
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  if (script_.receiveBuffer > 0)
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF,
-               reinterpret_cast<const char*>(&script_.receiveBuffer), sizeof(int));
-  sockaddr_in local = {};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = inet_addr(address);
-  local.sin_port = htons(port);
-  int size = sizeof(local);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR ||
-      listen(listener_, 5) == SOCKET_ERROR ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size) == SOCKET_ERROR) {
-    closesocket(listener_);
-    listener_ = INVALID_SOCKET;
-    return;
-  }
-  port_ = ntohs(local.sin_port);
+  listener_ = ListenOn(address, port, script_.receiveBuffer, &port_);
+  if (listener_ == INVALID_SOCKET) return;
   thread_ = std::thread([this] { Run(); });
 }
 

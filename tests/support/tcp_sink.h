@@ -60,7 +60,3 @@ class TcpSink {
   std::vector<Connection> connections_;
   std::thread thread_;
 };
-
-// A loopback address of its own for each peer, so that peers of tests that
-// run at the same time, and connections left in TIME_WAIT, never meet.
-const char* UniqueLoopbackAddress();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/fake_lpd.h"
-#include "tests/support/tcp_sink.h"
+#include "tests/support/loopback.h"
 #include "tests/transport/transport_fixture.h"
 #include "transport/lpr_protocol.h"
 #include "transport/socket_layer.h"

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "tests/support/loopback.h"
 #include "tests/support/tcp_sink.h"
 #include "tests/transport/transport_fixture.h"
 #include "transport/raw_client.h"
