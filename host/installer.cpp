@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "monitor/password_codec.h"
+
 const char kMonitorsPath[] = "System\\CurrentControlSet\\Control\\Print\\Monitors";
 
 namespace {
@@ -104,11 +106,9 @@ std::string EncodeIppPassword(const std::string& clear) {
 
 // "AuthPass": each byte plus the byte of "tarnu" at its position modulo 5,
 // the form the mail dialogs store and the mail sender expects.
-std::string ScrambleAuthPass(const std::string& clear) {
-  static const char kKey[] = "tarnu";
+std::string ScrambledAuthPass(const std::string& clear) {
   std::string out = clear.substr(0, 256);
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) + kKey[i % 5]);
+  if (!out.empty()) ScrambleAuthPass(&out[0], out.size());
   return out;
 }
 
@@ -129,7 +129,7 @@ bool WriteExtraValue(ValueWriter& w, const std::string& name, const std::string&
       SameValueName(name, "Signature")) {
     w.Binary(name.c_str(), data);
   } else if (SameValueName(name, "AuthPass")) {
-    w.Binary(name.c_str(), ScrambleAuthPass(data));
+    w.Binary(name.c_str(), ScrambledAuthPass(data));
   } else if (SameValueName(name, "PassWord")) {
     w.Binary(name.c_str(), EncodeIppPassword(data));
   } else if (IsTextValue(name)) {

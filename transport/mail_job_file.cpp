@@ -26,6 +26,27 @@ uint8_t* PutField(uint8_t* at, const char (&field)[N]) {
   return at + N;
 }
 
+uint16_t GetU16(const uint8_t** at) {
+  const uint8_t* p = *at;
+  *at += 2;
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t GetU32(const uint8_t** at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>((*at)[i]) << (8 * i);
+  *at += 4;
+  return value;
+}
+
+// A field read back holds at most its width less the terminator.
+template <size_t N>
+void GetField(const uint8_t** at, char (&field)[N]) {
+  memcpy(field, *at, N);
+  field[N - 1] = '\0';
+  *at += N;
+}
+
 // Registry values can fill a field to its last byte; everything below works
 // on fields that are terminated within their capacity.
 template <size_t N>
@@ -81,6 +102,30 @@ void BuildMailJobFile(const MailSettings& mail, uint8_t* out) {
   at = PutU32(at, mail.Reserved2);
   at = PutField(at, mail.JobTag);
   memset(at, 0, out + kMailJobFileSize - at);
+}
+
+bool ReadMailJobFile(const uint8_t* image, size_t size, MailSettings* mail) {
+  if (size < kMailJobFileSize) return false;
+  memset(mail, 0, sizeof *mail);
+  const uint8_t* at = image;
+  GetField(&at, mail->SmtpServer);
+  GetField(&at, mail->FromAddr);
+  GetField(&at, mail->FromName);
+  GetField(&at, mail->ToAddr);
+  GetField(&at, mail->SeparatorMap);
+  GetField(&at, mail->Subject);
+  GetField(&at, mail->Body);
+  GetField(&at, mail->Signature);
+  GetField(&at, mail->AuthID);
+  GetField(&at, mail->AuthPass);
+  for (uint32_t& word : mail->Reserved1) word = GetU32(&at);
+  mail->AuthType = GetU32(&at);
+  mail->CharCode = GetU16(&at);
+  mail->DivideSize = GetU32(&at);
+  mail->DivideFile = GetU32(&at);
+  mail->Reserved2 = GetU32(&at);
+  GetField(&at, mail->JobTag);
+  return true;
 }
 
 bool MailJobFilePath(const char* spoolPath, char* out, size_t cap) {

@@ -18,6 +18,11 @@ void PrepareMailSettingsForFile(MailSettings* mail);
 // Writes the record's file image into out (kMailJobFileSize bytes).
 void BuildMailJobFile(const MailSettings& mail, uint8_t* out);
 
+// Reads a job file image back into a record (what the mail sender does).
+// False when size is short of kMailJobFileSize. Every text field comes out
+// terminated within its width, whatever the file held.
+bool ReadMailJobFile(const uint8_t* image, size_t size, MailSettings* mail);
+
 // The job file's path: the spool file's path without its four-character
 // extension, plus ".bin". False when there is no such name or it would not
 // fit in cap bytes.

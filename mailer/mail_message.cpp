@@ -1,0 +1,167 @@
+#include "mailer/mail_message.h"
+
+#include <stdio.h>
+
+#include <memory>
+
+namespace {
+
+const size_t kMaxTextLine = 998;  // RFC 5322 §2.1.1, without the line break
+const size_t kBase64LinesPerBlock = 1024;
+const char kCrLf[] = "\r\n";
+
+bool PutText(LineSink* sink, const std::string& lines) {
+  return lines.empty() || sink->Put(lines.data(), lines.size());
+}
+
+// A display name as a quoted string, or as encoded words when it needs them.
+std::string DisplayName(const std::string& name, MailCharset charset) {
+  if (NeedsEncodedWords(name)) return EncodedWords(name, charset);
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string FromField(const MessageSpec& spec) {
+  std::string name = SingleLine(spec.fromName);
+  if (name.find_first_not_of(' ') == std::string::npos) return "From: <" + spec.fromAddr + ">";
+  return "From: " + DisplayName(name, spec.charset) + " <" + spec.fromAddr + ">";
+}
+
+std::string ToField(const MessageSpec& spec) {
+  std::string field = "To: ";
+  for (size_t i = 0; i < spec.to.size(); ++i) {
+    if (i) field += ",\r\n ";
+    field += "<" + spec.to[i] + ">";
+  }
+  return field;
+}
+
+std::string SubjectField(const MessageSpec& spec) {
+  std::string subject = SingleLine(spec.subject);
+  if (NeedsEncodedWords(subject)) return "Subject: " + EncodedWords(subject, spec.charset);
+  return "Subject: " + subject;
+}
+
+// The text's lines, whatever line ends it came with.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string TextPartHeaders(MailCharset charset) {
+  std::string encoding = charset == MailCharset::kIso8859_1 ? "quoted-printable" : "7bit";
+  return std::string("Content-Type: text/plain; charset=") + CharsetName(charset) + kCrLf +
+         "Content-Transfer-Encoding: " + encoding + kCrLf;
+}
+
+std::string TextPartBody(const std::string& text, MailCharset charset) {
+  std::string body;
+  for (const std::string& line : TextLines(text)) {
+    if (charset == MailCharset::kIso8859_1) {
+      body += QuotedPrintableLine(line);
+      continue;
+    }
+    // Lines longer than mail allows are broken, not cut.
+    size_t at = 0;
+    do {
+      body += line.substr(at, kMaxTextLine) + kCrLf;
+      at += kMaxTextLine;
+    } while (at < line.size());
+  }
+  return body;
+}
+
+bool ReadFull(JobSource* job, uint8_t* buffer, size_t cap, size_t* got) {
+  *got = 0;
+  while (*got < cap) {
+    size_t n = 0;
+    if (!job->Read(buffer + *got, cap - *got, &n)) return false;
+    if (n == 0) break;
+    *got += n;
+  }
+  return true;
+}
+
+// The job as base64 lines of 76 characters, a block of lines at a time.
+bool WriteBase64Job(JobSource* job, LineSink* sink) {
+  const size_t blockBytes = kBase64LineBytes * kBase64LinesPerBlock;
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[blockBytes]);
+  std::string lines((kBase64LineBytes / 3 * 4 + 2) * kBase64LinesPerBlock, '\0');
+  for (;;) {
+    size_t got = 0;
+    if (!ReadFull(job, raw.get(), blockBytes, &got)) return false;
+    if (got == 0) return true;
+    char* out = &lines[0];
+    for (size_t at = 0; at < got; at += kBase64LineBytes) {
+      size_t n = got - at < kBase64LineBytes ? got - at : kBase64LineBytes;
+      out += Base64Encode(raw.get() + at, n, out);
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+    if (!sink->Put(lines.data(), out - lines.data())) return false;
+    if (got < blockBytes) return true;
+  }
+}
+
+// Attachment names are ours (the job tag): letters, digits, "-", "_", ".".
+std::string SafeFileName(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.')
+      out += c;
+  return out.empty() ? "job.prn" : out;
+}
+
+}  // namespace
+
+std::string AddressingHeaders(const MessageSpec& spec) {
+  return FromField(spec) + kCrLf + ToField(spec) + kCrLf + "Date: " + spec.date + kCrLf +
+         SubjectField(spec) + kCrLf;
+}
+
+bool WriteMessage(const MessageSpec& spec, JobSource* job, LineSink* sink) {
+  std::string head = AddressingHeaders(spec) + "Message-ID: " + spec.messageId + kCrLf +
+                     "MIME-Version: 1.0" + kCrLf;
+  if (spec.attachmentName.empty())
+    return PutText(sink, head + TextPartHeaders(spec.charset) + kCrLf +
+                             TextPartBody(spec.text, spec.charset));
+
+  std::string delimiter = "--" + spec.boundary;
+  std::string name = SafeFileName(spec.attachmentName);
+  head += "Content-Type: multipart/mixed; boundary=\"" + spec.boundary + "\"" + kCrLf + kCrLf +
+          "This is a multi-part message in MIME format." + kCrLf + delimiter + kCrLf +
+          TextPartHeaders(spec.charset) + kCrLf + TextPartBody(spec.text, spec.charset) +
+          delimiter + kCrLf + "Content-Type: application/octet-stream; name=\"" + name + "\"" +
+          kCrLf + "Content-Transfer-Encoding: base64" + kCrLf +
+          "Content-Disposition: attachment; filename=\"" + name + "\"" + kCrLf + kCrLf;
+  return PutText(sink, head) && WriteBase64Job(job, sink) &&
+         PutText(sink, delimiter + "--" + kCrLf);
+}
+
+std::string FormatMailDate(int year, int month, int day, int weekday, int hour, int minute,
+                           int second) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[64];
+  snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d +0000", kDays[(weekday % 7 + 7) % 7],
+           day, kMonths[(month >= 1 && month <= 12) ? month - 1 : 0], year, hour, minute, second);
+  return text;
+}
