@@ -134,6 +134,33 @@ int CountParts(const MessageSpec& spec, SpoolFile* job, size_t fragmentBytes, in
   return 0;
 }
 
+// ANSI text as UTF-8 in place, as SASL wants it (RFC 4616); the wide copy
+// on the way is wiped. Text that does not fit stays as it was.
+template <size_t N>
+void AnsiToUtf8InPlace(char (&text)[N]) {
+  wchar_t wide[N];
+  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, N);
+  char utf8[N * 3];
+  int bytes = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8, sizeof utf8,
+                                               nullptr, nullptr)
+                         : 0;
+  if (bytes > 0 && static_cast<size_t>(bytes) <= N) memcpy(text, utf8, bytes);
+  WipeSecret(wide, sizeof wide);
+  WipeSecret(utf8, sizeof utf8);
+}
+
+// The user and the clear password, only for as long as the client needs them.
+std::unique_ptr<SmtpCredentials> ReadCredentials(const MailSettings& mail) {
+  std::unique_ptr<SmtpCredentials> credentials(new SmtpCredentials);
+  CopyField(credentials->id, mail.AuthID);
+  CopyField(credentials->password, mail.AuthPass);
+  UnscrambleAuthPass(credentials->password,
+                     FieldLength(credentials->password, sizeof credentials->password));
+  AnsiToUtf8InPlace(credentials->id);
+  AnsiToUtf8InPlace(credentials->password);
+  return credentials;
+}
+
 // Sends the mail whole, or in parts when the file asks for division.
 int Deliver(const MailSettings& mail, const MessageSpec& spec, SpoolFile* job) {
   std::string partialId;
@@ -151,13 +178,7 @@ int Deliver(const MailSettings& mail, const MessageSpec& spec, SpoolFile* job) {
   }
 
   std::unique_ptr<SmtpCredentials> credentials;
-  if (mail.AuthType) {
-    credentials.reset(new SmtpCredentials);
-    CopyField(credentials->id, mail.AuthID);
-    CopyField(credentials->password, mail.AuthPass);
-    UnscrambleAuthPass(credentials->password, FieldLength(credentials->password,
-                                                           sizeof credentials->password));
-  }
+  if (mail.AuthType) credentials = ReadCredentials(mail);
   SmtpClient client(spec.fromAddr, spec.to);
   int code = client.Start(Text(mail.SmtpServer).c_str(), credentials.get());
   credentials.reset();  // wiped as soon as the server has taken them

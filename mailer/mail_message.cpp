@@ -1,6 +1,8 @@
 #include "mailer/mail_message.h"
 
+#include <ctype.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 
@@ -14,9 +16,19 @@ bool PutText(LineSink* sink, const std::string& lines) {
   return lines.empty() || sink->Put(lines.data(), lines.size());
 }
 
-// A display name as a quoted string, or as encoded words when it needs them.
+// Letters, digits and the marks an atom may hold (RFC 5322 §3.2.3).
+bool IsPlainPhrase(const std::string& name) {
+  for (char c : name)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != ' ' && !strchr("!#$%&'*+-/=?^_`{|}~", c))
+      return false;
+  return true;
+}
+
+// A display name as it stands, as a quoted string, or as encoded words
+// when it needs them.
 std::string DisplayName(const std::string& name, MailCharset charset) {
   if (NeedsEncodedWords(name)) return EncodedWords(name, charset);
+  if (IsPlainPhrase(name)) return name;
   std::string quoted = "\"";
   for (char c : name) {
     if (c == '"' || c == '\\') quoted += '\\';

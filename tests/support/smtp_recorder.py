@@ -47,8 +47,9 @@ class Recorder:
 
 def authenticator(user, password):
     def check(server, session, envelope, mechanism, auth_data):
-        if isinstance(auth_data, LoginPassword) and auth_data.login.decode() == user \
-                and auth_data.password.decode() == password:
+        # SASL credentials travel in UTF-8 (RFC 4616).
+        if isinstance(auth_data, LoginPassword) and auth_data.login.decode("utf-8", "replace") == user \
+                and auth_data.password.decode("utf-8", "replace") == password:
             return AuthResult(success=True, auth_data=auth_data.login)
         return AuthResult(success=False, handled=False)
     return check

@@ -1,0 +1,326 @@
+// Posteron.exe against a real SMTP server (aiosmtpd on loopback): the job
+// description file and spool file as the monitor leaves them, the program
+// run as the monitor runs it, and the mail read back as a mail program
+// reads it.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "mailer/exit_codes.h"
+#include "monitor/password_codec.h"
+#include "monitor/win.h"
+#include "tests/support/loopback.h"
+#include "tests/support/smtp_recorder.h"
+#include "transport/mail_job_file.h"
+
+namespace {
+
+const DWORD kProgramMs = 120000;
+
+std::string ProgramFolder() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string path = self;
+  return path.substr(0, path.rfind('\\'));
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// Bytes no text encoding survives unharmed: every value, and lines that
+// start with a dot.
+std::string SampleJob(size_t size) {
+  std::string job(size, '\0');
+  for (size_t i = 0; i < size; ++i) job[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
+  for (size_t i = 0; i + 3 < size; i += 1000) memcpy(&job[i], "\r\n.", 3);
+  return job;
+}
+
+struct JobSettings {
+  std::string to = "alice@example.com,bob@example.com";
+  std::string fromName = "Print Room";
+  std::string subject = "Weekly report%%ZORPRINT%%";
+  std::string body = "Please find the job attached.\r\n.A line with a dot";
+  std::string signature = "-- \r\nThe print room";
+  std::string authId, authPass;
+  uint32_t authType = 0;
+  uint16_t charCode = 0;
+  uint32_t divideFile = 0;
+  uint32_t divideSize = 50;
+};
+
+class PosteronTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    folder_ = std::string(temp) + "posteron " + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(++serial_);
+    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    spool_ = folder_ + "\\~ZOR005.ZOR";
+    jobFile_ = folder_ + "\\~ZOR005.bin";
+  }
+  void TearDown() override {
+    DeleteFileA(spool_.c_str());
+    DeleteFileA(jobFile_.c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+
+  // The job description file as the monitor writes it.
+  void WriteJob(const char* server, const JobSettings& s, const std::string& job) {
+    std::unique_ptr<MailSettings> mail(new MailSettings());
+    strncpy(mail->SmtpServer, server, sizeof mail->SmtpServer - 1);
+    strcpy(mail->FromAddr, "printer@example.com");
+    strncpy(mail->FromName, s.fromName.c_str(), sizeof mail->FromName - 1);
+    strncpy(mail->ToAddr, s.to.c_str(), sizeof mail->ToAddr - 1);
+    strncpy(mail->Subject, s.subject.c_str(), sizeof mail->Subject - 1);
+    strncpy(mail->Body, s.body.c_str(), sizeof mail->Body - 1);
+    strncpy(mail->Signature, s.signature.c_str(), sizeof mail->Signature - 1);
+    strncpy(mail->AuthID, s.authId.c_str(), sizeof mail->AuthID - 1);
+    strncpy(mail->AuthPass, s.authPass.c_str(), sizeof mail->AuthPass - 1);
+    ScrambleAuthPass(mail->AuthPass, strlen(mail->AuthPass));
+    mail->AuthType = s.authType;
+    mail->CharCode = s.charCode;
+    mail->DivideFile = s.divideFile;
+    mail->DivideSize = s.divideSize;
+    strcpy(mail->JobTag, "SMTP005");
+    PrepareMailSettingsForFile(mail.get());
+    std::string image(kMailJobFileSize, '\0');
+    BuildMailJobFile(*mail, reinterpret_cast<uint8_t*>(&image[0]));
+    WriteBytes(jobFile_, image);
+    WriteBytes(spool_, job);
+  }
+
+  // Runs the program as the monitor does and returns its exit code.
+  DWORD RunPosteron() {
+    std::string program = ProgramFolder() + "\\Posteron.exe";
+    std::string commandLine = "Posteron.exe /A" + spool_ + " /PPosteron Test Network Printer Port";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+      return 0xFFFFFFFF;
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(process.hProcess, kProgramMs) == WAIT_OBJECT_0)
+      GetExitCodeProcess(process.hProcess, &code);
+    else
+      TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+  }
+
+  bool FilesLeft() const { return Exists(spool_) && Exists(jobFile_); }
+  bool FilesGone() const { return !Exists(spool_) && !Exists(jobFile_); }
+
+  std::string folder_, spool_, jobFile_;
+  static int serial_;
+};
+int PosteronTest::serial_ = 0;
+
+// One mail per character code, whole: what a mail program shows.
+struct CharCodeCase {
+  uint16_t charCode;
+  const char* fromName;  // as the job file holds them (ANSI code page)
+  const char* subject;
+  const char* body;
+  const char* expectedFrom;  // as a mail program decodes them (UTF-8)
+  const char* expectedSubject;
+  const char* expectedBodyStart;
+  const char* charset;
+};
+
+const CharCodeCase kCharCodes[] = {
+    {0, "Print Room", "Weekly report%%ZORPRINT%%", "Report attached.",
+     "Print Room <printer@example.com>", "Weekly report", "Report attached.", "us-ascii"},
+    {1, "\x88\xF3\x8D\xFC", "\x88\xF3\x8D\xFC\x83\x65\x83\x58\x83\x67 \xB6\xC5%%ZORPRINT%%",
+     "\x96\x7B\x95\xB6\x82\xC5\x82\xB7",
+     "\xE5\x8D\xB0\xE5\x88\xB7 <printer@example.com>",
+     "\xE5\x8D\xB0\xE5\x88\xB7\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xE3\x82\xAB\xE3\x83\x8A",
+     "\xE6\x9C\xAC\xE6\x96\x87\xE3\x81\xA7\xE3\x81\x99", "iso-2022-jp"},
+    {2, "J\xF6rg", "Gr\xFC\xDF\x65 aus dem Druckraum%%ZORPRINT%%", "Sch\xF6ne Gr\xFC\xDF\x65",
+     "J\xC3\xB6rg <printer@example.com>", "Gr\xC3\xBC\xC3\x9F\x65 aus dem Druckraum",
+     "Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F\x65", "iso-8859-1"},
+};
+
+TEST_F(PosteronTest, MailsTheJobInEachCharacterCode) {
+  for (const CharCodeCase& c : kCharCodes) {
+    SCOPED_TRACE(c.charset);
+    SmtpRecorder server;
+    ASSERT_TRUE(server.running()) << server.whyNot();
+    JobSettings s;
+    s.charCode = c.charCode;
+    s.fromName = c.fromName;
+    s.subject = c.subject;
+    s.body = c.body;
+    std::string job = SampleJob(100000);
+    WriteJob(server.address(), s, job);
+    ASSERT_EQ(RunPosteron(), 0u);
+    auto mail = server.Report(job);
+    EXPECT_EQ(mail["mails"], "1");
+    EXPECT_EQ(mail["envelope_from"], "printer@example.com");
+    EXPECT_EQ(mail["envelope_to"], "alice@example.com bob@example.com");
+    EXPECT_EQ(mail["from"], c.expectedFrom);
+    EXPECT_EQ(mail["to"], "<alice@example.com>, <bob@example.com>");
+    EXPECT_EQ(mail["subject"], c.expectedSubject) << "decoded, markers gone";
+    EXPECT_EQ(mail["text_charset"], c.charset);
+    EXPECT_EQ(mail["text"].rfind(c.expectedBodyStart, 0), 0u) << mail["text"];
+    EXPECT_NE(mail["text"].find("The print room"), std::string::npos) << "signature follows";
+    EXPECT_NE(mail["message-id"], "");
+    EXPECT_NE(mail["date"], "");
+    EXPECT_EQ(mail["attachment_name"], "SMTP005.prn");
+    EXPECT_EQ(mail["attachment_identical"], "1");
+    EXPECT_TRUE(FilesGone()) << "a sent job leaves nothing behind";
+  }
+}
+
+TEST_F(PosteronTest, AuthenticatesWithWhicheverMechanismTheServerOffers) {
+  for (const char* mechanism : {"PLAIN", "LOGIN"}) {
+    SCOPED_TRACE(mechanism);
+    SmtpRecorderOptions options;
+    options.user = "scanner";
+    options.password = "s3cr\xE9t pass";
+    options.mechanisms = mechanism;
+    SmtpRecorder server(options);
+    ASSERT_TRUE(server.running()) << server.whyNot();
+    JobSettings s;
+    s.authType = 1;
+    s.authId = "scanner";
+    s.authPass = "s3cr\xE9t pass";
+    std::string job = SampleJob(5000);
+    WriteJob(server.address(), s, job);
+    ASSERT_EQ(RunPosteron(), 0u);
+    auto mail = server.Report(job);
+    EXPECT_EQ(mail["login"], "scanner");
+    EXPECT_EQ(mail["attachment_identical"], "1");
+  }
+}
+
+TEST_F(PosteronTest, DividedJobArrivesAsPartsThatJoin) {
+  SmtpRecorderOptions options;
+  options.user = "scanner";
+  options.password = "pw";
+  SmtpRecorder server(options);
+  ASSERT_TRUE(server.running()) << server.whyNot();
+  JobSettings s;
+  s.divideFile = 1;
+  s.divideSize = 4;  // KB per mail
+  s.authType = 1;
+  s.authId = "scanner";
+  s.authPass = "pw";
+  s.charCode = 1;
+  s.subject = "\x88\xF3\x8D\xFC%%ZORPRINT%%";
+  std::string job = SampleJob(30000);
+  WriteJob(server.address(), s, job);
+  ASSERT_EQ(RunPosteron(), 0u);
+  auto mail = server.Report(job);
+  int mails = atoi(mail["mails"].c_str());
+  EXPECT_GE(mails, 10) << "30000 bytes in base64 need at least ten 4 KB mails";
+  EXPECT_LE(atoi(mail["max_mail_bytes"].c_str()), 4096) << "no mail above the division size";
+  EXPECT_EQ(mail["messages"], "1") << "the parts join into one message";
+  EXPECT_EQ(mail["partials"].substr(0, 4), "1/" + std::to_string(mails));
+  EXPECT_EQ(mail["subject"], "\xE5\x8D\xB0\xE5\x88\xB7");
+  EXPECT_EQ(mail["attachment_identical"], "1");
+  EXPECT_TRUE(FilesGone());
+}
+
+TEST_F(PosteronTest, NoPrintMarkerSendsTheBodyWithoutTheJob) {
+  SmtpRecorder server;
+  ASSERT_TRUE(server.running()) << server.whyNot();
+  JobSettings s;
+  s.subject = "Note%%ZORPRINT%%%%NOPRINT%%";
+  WriteJob(server.address(), s, SampleJob(2000));
+  ASSERT_EQ(RunPosteron(), 0u);
+  auto mail = server.Report("");
+  EXPECT_EQ(mail["subject"], "Note");
+  EXPECT_EQ(mail["attachments"], "0");
+  EXPECT_EQ(mail["content_type"], "text/plain");
+  EXPECT_EQ(mail["text"].rfind("Please find the job attached.", 0), 0u);
+}
+
+// Each failure ends with the exit code that names it, sends nothing, and
+// leaves both files for the user to send again.
+TEST_F(PosteronTest, EachFailureEndsWithItsExitCodeAndKeepsTheFiles) {
+  struct Case {
+    const char* name;
+    bool listening;
+    SmtpRecorderOptions server;
+    JobSettings job;
+    DWORD code;
+  };
+  JobSettings refused;
+  refused.to = "alice@example.com,nobody@example.com";
+  JobSettings wrongPassword;
+  wrongPassword.authType = 1;
+  wrongPassword.authId = "scanner";
+  wrongPassword.authPass = "wrong";
+  JobSettings overDivided;
+  overDivided.divideFile = 1;
+  overDivided.divideSize = 1;
+  JobSettings notAnAddress;
+  notAnAddress.to = "alice@example.com,bad address";
+  SmtpRecorderOptions authServer;
+  authServer.user = "scanner";
+  authServer.password = "right";
+  SmtpRecorderOptions refusingServer;
+  refusingServer.refuseRecipient = "nobody";
+  const Case cases[] = {
+      {"server down", false, SmtpRecorderOptions(), JobSettings(), kServerNoAnswer},
+      {"refused recipient", true, refusingServer, refused, kAddressWrong},
+      {"wrong password", true, authServer, wrongPassword, kAuthFailed},
+      {"no credentials for a server that demands them", true, authServer, JobSettings(),
+       kServerError},
+      {"more than 200 parts", true, SmtpRecorderOptions(), overDivided, kTooManyParts},
+      {"an address that is none", true, SmtpRecorderOptions(), notAnAddress, kAddressWrong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.listening) {
+      WriteJob(UniqueLoopbackAddress(), c.job, SampleJob(1000));
+      EXPECT_EQ(RunPosteron(), c.code);
+      EXPECT_TRUE(FilesLeft());
+      continue;
+    }
+    SmtpRecorder server(c.server);
+    ASSERT_TRUE(server.running()) << server.whyNot();
+    WriteJob(server.address(), c.job, SampleJob(300000));
+    EXPECT_EQ(RunPosteron(), c.code);
+    EXPECT_EQ(server.MailCount(), 0);
+    EXPECT_TRUE(FilesLeft());
+  }
+}
+
+TEST_F(PosteronTest, UnusableInputEndsWithACodeNotACrash) {
+  // Nothing listens: any attempt to send would answer 21, not 25.
+  const char* server = UniqueLoopbackAddress();
+  WriteJob(server, JobSettings(), "job");
+  std::string image(kMailJobFileSize - 1, 'x');  // short, and no terminator anywhere
+  WriteBytes(jobFile_, image);
+  EXPECT_EQ(RunPosteron(), static_cast<DWORD>(kJobUnreadable)) << "short job file";
+  EXPECT_TRUE(FilesLeft());
+
+  WriteJob(server, JobSettings(), "job");
+  DeleteFileA(spool_.c_str());
+  EXPECT_EQ(RunPosteron(), static_cast<DWORD>(kJobUnreadable)) << "no spool file";
+  EXPECT_TRUE(Exists(jobFile_));
+
+  // Every text field full to its last byte, no terminator anywhere.
+  WriteJob(server, JobSettings(), "job");
+  WriteBytes(jobFile_, std::string(kMailJobFileSize, 'a'));
+  EXPECT_EQ(RunPosteron(), static_cast<DWORD>(kAddressWrong)) << "no comma-ended recipient";
+}
+
+}  // namespace
