@@ -11,8 +11,22 @@ bool PartialSplitter::Put(const char* data, size_t n) {
   size_t at = 0;
   while (at < n) {
     const void* lf = memchr(data + at, '\n', n - at);
-    size_t end = lf ? static_cast<const char*>(lf) - data + 1 : n;
-    if (!PutLine(data + at, end - at)) return false;
+    if (!lf) {
+      // A line cut by the caller waits for its end.
+      line_.append(data + at, n - at);
+      if (line_.size() > fragmentBytes_) return PutLine(line_.data(), line_.size());
+      return true;
+    }
+    size_t end = static_cast<const char*>(lf) - data + 1;
+    bool ok;
+    if (line_.empty()) {
+      ok = PutLine(data + at, end - at);
+    } else {
+      line_.append(data + at, end - at);
+      ok = PutLine(line_.data(), line_.size());
+      line_.clear();
+    }
+    if (!ok) return false;
     at = end;
   }
   return true;
@@ -40,6 +54,11 @@ bool PartialSplitter::PutLine(const char* line, size_t n) {
 }
 
 bool PartialSplitter::Finish() {
+  if (!line_.empty()) {
+    bool ok = PutLine(line_.data(), line_.size());
+    line_.clear();
+    if (!ok) return false;
+  }
   if (parts_ == 0) return true;
   bool ok = out_->Put(pending_.data(), pending_.size()) && out_->EndPart();
   pending_.clear();

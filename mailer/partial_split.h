@@ -18,7 +18,8 @@ class PartWriter {
 };
 
 // Sits where the whole mail's lines go and hands them on part by part,
-// each part at most fragmentBytes long.
+// each part at most fragmentBytes long and ending at a line's end. Data may
+// come cut anywhere.
 class PartialSplitter : public LineSink {
  public:
   PartialSplitter(size_t fragmentBytes, PartWriter* out)
@@ -38,6 +39,7 @@ class PartialSplitter : public LineSink {
   int parts_ = 0;
   bool lineTooLong_ = false;
   std::string pending_;  // lines of the current part not yet handed on
+  std::string line_;     // the start of a line whose end has not come yet
 };
 
 // The header of part `number` of `total`, ending in the blank line.
