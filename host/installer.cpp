@@ -200,6 +200,21 @@ bool CheckPortDefinition(const PortDefinition& p, std::string* error) {
   return true;
 }
 
+// The monitor's folder: the one asked for, or else the DLL's; full, no
+// trailing separator.
+std::string InstallFolder(const MonitorInstall& install) {
+  std::string folder = install.installPath;
+  if (folder.empty()) {
+    size_t slash = install.dllPath.find_last_of("\\/");
+    folder = slash == std::string::npos ? "." : install.dllPath.substr(0, slash);
+  }
+  char full[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+  if (n > 0 && n < sizeof full) folder = full;
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
 }  // namespace
 
 std::string MonitorNameForDll(const std::string& dllPath) {
@@ -242,15 +257,7 @@ bool InstallMonitor(const MonitorInstall& install, std::string* error) {
     *error = "the monitor file name \"" + dll + "\" is too short to name a monitor";
     return false;
   }
-  std::string folder = install.installPath;
-  if (folder.empty()) {
-    size_t slash = install.dllPath.find_last_of("\\/");
-    folder = slash == std::string::npos ? "." : install.dllPath.substr(0, slash);
-  }
-  char full[MAX_PATH + 1];
-  DWORD n = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
-  if (n > 0 && n < sizeof full) folder = full;
-  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  std::string folder = InstallFolder(install);
 
   std::string monitor = MonitorNameForDll(dll);
   Key key;
@@ -274,6 +281,22 @@ bool InstallMonitor(const MonitorInstall& install, std::string* error) {
       (install.setSmtp && dword("SMTP", install.smtp) != ERROR_SUCCESS) ||
       (install.setDivideFile && dword("DIVIDEFILE", install.divideFile) != ERROR_SUCCESS)) {
     *error = "cannot write the values of \"" + monitor + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool InstallMailSender(const MonitorInstall& install, const std::string& sourceFolder,
+                       std::string* error) {
+  const char kProgram[] = "\\Posteron.exe";
+  MonitorInstall source;
+  source.installPath = sourceFolder;
+  std::string from = InstallFolder(source) + kProgram;
+  std::string to = InstallFolder(install) + kProgram;
+  if (lstrcmpiA(from.c_str(), to.c_str()) == 0) return true;
+  if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+    *error = "cannot copy the mail sender " + from + " to " + to + " (error " +
+             std::to_string(GetLastError()) + ")";
     return false;
   }
   return true;

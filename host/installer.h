@@ -32,6 +32,13 @@ struct MonitorInstall {
 // when asked, "SMTP" and "DIVIDEFILE".
 bool InstallMonitor(const MonitorInstall& install, std::string* error);
 
+// Places the mail sender program "Posteron.exe" of sourceFolder beside the
+// monitor (in the folder InstallMonitor names), replacing an older copy.
+// Nothing to do when both are the same folder. False (with error) when
+// there is no program to place or it cannot be copied.
+bool InstallMailSender(const MonitorInstall& install, const std::string& sourceFolder,
+                       std::string* error);
+
 enum class PortKind { kLpr = 0, kIpp = 1, kMail = 2, kRaw = 3 };
 
 struct PortDefinition {

@@ -195,6 +195,9 @@ int Install(const std::string& dll, const std::vector<std::string>& args) {
   std::string error;
   if (!InstallMonitor(install, &error)) return Fail(error);
   printf("installed \"%s\" (%s)\n", MonitorNameForDll(dll).c_str(), dll.c_str());
+  // E-mail ports run the mail sender beside the DLL.
+  if (!InstallMailSender(install, ProgramFolder(), &error))
+    fprintf(stderr, "spoolhost: %s; E-mail ports cannot send until it is there\n", error.c_str());
   return kOk;
 }
 

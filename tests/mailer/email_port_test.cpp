@@ -52,3 +52,30 @@ TEST_F(EmailPortTest, PrintedJobArrivesAsMailAndLeavesNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MailSenderInstallTest, PlacesPosteronBesideTheMonitor) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string bin = self;
+  bin = bin.substr(0, bin.rfind('\\'));
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "mailer install " + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  MonitorInstall install;
+  install.dllPath = folder + "\\ZORMON.DLL";
+  std::string error;
+  EXPECT_TRUE(InstallMailSender(install, bin, &error)) << error;
+  EXPECT_TRUE(Exists(folder + "\\Posteron.exe"));
+  install.dllPath = bin + "\\ZORMON.DLL";
+  EXPECT_TRUE(InstallMailSender(install, bin, &error)) << "its own folder: nothing to copy";
+  install.dllPath = folder + "\\ZORMON.DLL";
+  EXPECT_FALSE(InstallMailSender(install, folder + "\\missing", &error));
+  EXPECT_NE(error.find("Posteron.exe"), std::string::npos) << error;
+  DeleteFileA((folder + "\\Posteron.exe").c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
