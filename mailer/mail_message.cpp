@@ -9,7 +9,7 @@
 namespace {
 
 const size_t kMaxTextLine = 998;  // RFC 5322 §2.1.1, without the line break
-const size_t kBase64LinesPerBlock = 1024;
+const size_t kBase64LinesPerBlock = 4096;  // about 320 KB of mail per block
 const char kCrLf[] = "\r\n";
 
 bool PutText(LineSink* sink, const std::string& lines) {

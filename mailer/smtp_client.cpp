@@ -11,7 +11,8 @@ const uint32_t kCommandMs = 300000;
 const uint32_t kDataStartMs = 120000;
 const uint32_t kSendMs = 180000;
 const uint32_t kDataEndMs = 600000;
-const size_t kSendBlock = 65536;
+// Large sends: every send under Wine is a round trip to the wine server.
+const size_t kSendBlock = 262144;
 
 // Replies to RCPT that mean the address itself was refused.
 bool RefusesAddress(int code) {

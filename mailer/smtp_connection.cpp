@@ -8,6 +8,9 @@ namespace {
 
 const uint16_t kSmtpPort = 25;
 const size_t kReceiveChunk = 4096;
+// Room for a whole block of the mail in the socket, so that a send seldom
+// has to wait.
+const int kSendBuffer = 1 << 20;
 
 // Waits until s can be written (or read); false on a time-out or error.
 bool WaitSocket(SOCKET s, bool write, uint32_t timeoutMs) {
@@ -45,6 +48,8 @@ int SmtpConnection::Open(const char* server, uint32_t timeoutMs) {
   if (!ResolveServer(server, &remote.sin_addr)) return kServerNoAnswer;
   socket_ = socket(AF_INET, SOCK_STREAM, 0);
   if (socket_ == INVALID_SOCKET) return kServerNoAnswer;
+  setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&kSendBuffer),
+             sizeof kSendBuffer);
   u_long nonBlocking = 1;
   ioctlsocket(socket_, FIONBIO, &nonBlocking);
   if (connect(socket_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR &&
