@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "mailer/exit_codes.h"
 #include "monitor/password_codec.h"
@@ -321,6 +324,125 @@ TEST_F(PosteronTest, UnusableInputEndsWithACodeNotACrash) {
   WriteJob(server, JobSettings(), "job");
   WriteBytes(jobFile_, std::string(kMailJobFileSize, 'a'));
   EXPECT_EQ(RunPosteron(), static_cast<DWORD>(kAddressWrong)) << "no comma-ended recipient";
+}
+
+// An SMTP server that answers from a script, for the replies a real one
+// will not give on demand: no EHLO, garbage, temporary refusals.
+struct SmtpScript {
+  std::string greeting = "220 scripted\r\n";
+  std::map<std::string, std::string> replies;  // by command verb; "." ends the data
+};
+
+class ScriptedSmtpServer {
+ public:
+  explicit ScriptedSmtpServer(const SmtpScript& script)
+      : script_(script), address_(UniqueLoopbackAddress()) {
+    listener_ = ListenOn(address_.c_str(), 25, 0, nullptr);
+    if (listener_ != INVALID_SOCKET) thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedSmtpServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+  }
+  bool listening() const { return listener_ != INVALID_SOCKET; }
+  const char* address() const { return address_.c_str(); }
+  // The command lines received, one per line (after the thread ended).
+  std::string transcript() {
+    if (thread_.joinable()) thread_.join();
+    return transcript_;
+  }
+
+ private:
+  std::string Reply(const std::string& verb, const char* fallback) const {
+    auto found = script_.replies.find(verb);
+    return found == script_.replies.end() ? fallback : found->second;
+  }
+  void Serve() {
+    while (!stop_ && !Readable(listener_, 100)) {
+    }
+    if (stop_) return;
+    SOCKET s = accept(listener_, nullptr, nullptr);
+    send(s, script_.greeting.data(), static_cast<int>(script_.greeting.size()), 0);
+    std::string pending;
+    bool data = false;
+    for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < 30000;) {
+      if (!Readable(s, 100)) continue;
+      char chunk[65536];
+      int got = recv(s, chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      pending.append(chunk, got);
+      std::string reply;
+      for (size_t end; (end = data ? pending.find("\r\n.\r\n") : pending.find("\r\n")) !=
+                       std::string::npos;) {
+        if (data) {
+          pending.erase(0, end + 5);
+          reply += Reply(".", "250 taken\r\n");
+          data = false;
+          continue;
+        }
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        transcript_ += line + "\n";
+        std::string verb = line.substr(0, line.find_first_of(" :"));
+        std::string answer = Reply(verb, verb == "DATA"   ? "354 go on\r\n"
+                                         : verb == "QUIT" ? "221 bye\r\n"
+                                                          : "250 ok\r\n");
+        reply += answer;
+        data = verb == "DATA" && answer.compare(0, 3, "354") == 0;
+      }
+      if (!reply.empty()) send(s, reply.data(), static_cast<int>(reply.size()), 0);
+      if (transcript_.find("QUIT") != std::string::npos) break;
+    }
+    closesocket(s);
+  }
+
+  SmtpScript script_;
+  std::string address_;
+  SOCKET listener_ = INVALID_SOCKET;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::string transcript_;
+};
+
+TEST_F(PosteronTest, RepliesNoRealServerGivesOnDemand) {
+  struct Case {
+    const char* name;
+    SmtpScript script;
+    uint32_t authType;
+    DWORD code;
+    const char* sent;  // a command the server must have seen
+  };
+  const Case cases[] = {
+      {"no EHLO: HELO instead", {"220 old\r\n", {{"EHLO", "502 what?\r\n"}}}, 0, kMailSent,
+       "HELO ["},
+      {"multi-line greeting and EHLO",
+       {"220-first\r\n220 second\r\n", {{"EHLO", "250-one\r\n250-two\r\n250 three\r\n"}}},
+       0, kMailSent, "QUIT"},
+      {"not SMTP at all", {"HTTP/1.1 400 Bad Request\r\n", {}}, 0, kProtocolError, nullptr},
+      {"greeting refuses", {"554 no service\r\n", {}}, 0, kServerError, nullptr},
+      {"recipient refused for now", {"220 x\r\n", {{"RCPT", "452 try later\r\n"}}}, 0,
+       kServerError, "RCPT TO:<alice@example.com>"},
+      {"sender refused", {"220 x\r\n", {{"MAIL", "553 no such sender\r\n"}}}, 0, kAddressWrong,
+       "MAIL FROM:<printer@example.com>"},
+      {"mail refused after the data", {"220 x\r\n", {{".", "554 content rejected\r\n"}}}, 0,
+       kServerError, "DATA"},
+      {"AUTH without PLAIN or LOGIN",
+       {"220 x\r\n", {{"EHLO", "250-x\r\n250 AUTH CRAM-MD5\r\n"}}}, 1, kAuthFailed, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSmtpServer server(c.script);
+    ASSERT_TRUE(server.listening());
+    JobSettings s;
+    s.authType = c.authType;
+    s.authId = "id";
+    s.authPass = "pw";
+    WriteJob(server.address(), s, SampleJob(3000));
+    EXPECT_EQ(RunPosteron(), c.code);
+    if (c.sent) EXPECT_NE(server.transcript().find(c.sent), std::string::npos) << server.transcript();
+    EXPECT_EQ(c.code == kMailSent ? FilesGone() : FilesLeft(), true);
+  }
 }
 
 }  // namespace
