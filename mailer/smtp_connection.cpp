@@ -42,6 +42,8 @@ uint16_t SmtpServicePort() {
 
 int SmtpConnection::Open(const char* server, uint32_t timeoutMs) {
   Close();
+  // No server named: nobody can answer (and an empty name would look up this host).
+  if (!server || !server[0]) return kServerNoAnswer;
   sockaddr_in remote = {};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(SmtpServicePort());

@@ -271,7 +271,9 @@ TEST(MailRequestTest, SpoolPathFromTheCommandLine) {
     std::string path;
     bool found = SpoolPathFromCommandLine(c.line, &path);
     EXPECT_EQ(found, c.path != nullptr) << c.line;
-    if (found && c.path) EXPECT_EQ(path, c.path);
+    if (found && c.path) {
+      EXPECT_EQ(path, c.path);
+    }
   }
 }
 
@@ -356,7 +358,9 @@ TEST(PartialSplitTest, CutsBetweenLinesWithinTheSize) {
       EXPECT_LE(out.parts[i].size(), size);
       EXPECT_EQ(out.parts[i].substr(out.parts[i].size() - 2), "\r\n");
       EXPECT_EQ(out.numbers[i], static_cast<int>(i + 1));
-      if (i + 1 < out.parts.size()) EXPECT_GT(out.parts[i].size() + 73, size) << "parts are full";
+      if (i + 1 < out.parts.size()) {
+        EXPECT_GT(out.parts[i].size() + 73, size) << "parts are full";
+      }
       joined += out.parts[i];
     }
     EXPECT_EQ(joined, mail);

@@ -440,7 +440,9 @@ TEST_F(PosteronTest, RepliesNoRealServerGivesOnDemand) {
     s.authPass = "pw";
     WriteJob(server.address(), s, SampleJob(3000));
     EXPECT_EQ(RunPosteron(), c.code);
-    if (c.sent) EXPECT_NE(server.transcript().find(c.sent), std::string::npos) << server.transcript();
+    if (c.sent) {
+      EXPECT_NE(server.transcript().find(c.sent), std::string::npos) << server.transcript();
+    }
     EXPECT_EQ(c.code == kMailSent ? FilesGone() : FilesLeft(), true);
   }
 }
