@@ -252,6 +252,8 @@ TEST_F(PosteronTest, NoPrintMarkerSendsTheBodyWithoutTheJob) {
   EXPECT_EQ(mail["attachments"], "0");
   EXPECT_EQ(mail["content_type"], "text/plain");
   EXPECT_EQ(mail["text"].rfind("Please find the job attached.", 0), 0u);
+  EXPECT_NE(mail["text"].find("\r\n.A line with a dot\r\n"), std::string::npos)
+      << "a line that starts with a dot keeps it";
 }
 
 // Each failure ends with the exit code that names it, sends nothing, and
