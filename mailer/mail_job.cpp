@@ -105,12 +105,14 @@ MessageSpec BuildSpec(const MailSettings& mail, const std::vector<std::string>& 
   spec.fromAddr = Text(mail.FromAddr);
   spec.to = recipients;
   spec.subject = ToMailCharset(subject.subject, spec.charset);
-  spec.text = ToMailCharset(Text(mail.Body) + Text(mail.Signature), spec.charset);
+  spec.includeText = subject.includeBody;
+  if (spec.includeText)
+    spec.text = ToMailCharset(Text(mail.Body) + Text(mail.Signature), spec.charset);
   spec.date = MailDate();
   std::string token = UniqueToken();
   spec.messageId = "<" + Text(mail.JobTag) + "." + token + "@" + DomainOf(spec.fromAddr) + ">";
   spec.boundary = "=_posteron_" + token;
-  if (subject.attachJob) spec.attachmentName = Text(mail.JobTag) + ".prn";
+  spec.attachmentName = Text(mail.JobTag) + ".prn";
   return spec;
 }
 

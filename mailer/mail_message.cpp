@@ -158,9 +158,11 @@ bool WriteMessage(const MessageSpec& spec, JobSource* job, LineSink* sink) {
   std::string delimiter = "--" + spec.boundary;
   std::string name = SafeFileName(spec.attachmentName);
   head += "Content-Type: multipart/mixed; boundary=\"" + spec.boundary + "\"" + kCrLf + kCrLf +
-          "This is a multi-part message in MIME format." + kCrLf + delimiter + kCrLf +
-          TextPartHeaders(spec.charset) + kCrLf + TextPartBody(spec.text, spec.charset) +
-          delimiter + kCrLf + "Content-Type: application/octet-stream; name=\"" + name + "\"" +
+          "This is a multi-part message in MIME format." + kCrLf;
+  if (spec.includeText)
+    head += delimiter + kCrLf + TextPartHeaders(spec.charset) + kCrLf +
+            TextPartBody(spec.text, spec.charset);
+  head += delimiter + kCrLf + "Content-Type: application/octet-stream; name=\"" + name + "\"" +
           kCrLf + "Content-Transfer-Encoding: base64" + kCrLf +
           "Content-Disposition: attachment; filename=\"" + name + "\"" + kCrLf + kCrLf;
   return PutText(sink, head) && WriteBase64Job(job, sink) &&

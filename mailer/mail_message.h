@@ -18,6 +18,7 @@ struct MessageSpec {
   std::vector<std::string> to;
   std::string subject;
   std::string text;  // body and signature, any line ends
+  bool includeText = true;  // false: the mail has no text part
   MailCharset charset = MailCharset::kUsAscii;
   std::string date;       // RFC 5322 date-time
   std::string messageId;  // "<...>"

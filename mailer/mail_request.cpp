@@ -30,7 +30,7 @@ SubjectInstructions ReadSubject(const std::string& subject) {
   SubjectInstructions result;
   result.subject = subject;
   RemoveAll(&result.subject, kPrintMarker);
-  result.attachJob = !RemoveAll(&result.subject, kNoPrintMarker);
+  result.includeBody = !RemoveAll(&result.subject, kNoPrintMarker);
   return result;
 }
 

@@ -9,11 +9,11 @@
 
 // The subject markers the monitor appends when a job starts.
 extern const char kPrintMarker[];    // "%%ZORPRINT%%": the mail carries a print job
-extern const char kNoPrintMarker[];  // "%%NOPRINT%%": send the body only, not the job
+extern const char kNoPrintMarker[];  // "%%NOPRINT%%": the job without the body text
 
 struct SubjectInstructions {
   std::string subject;  // the markers removed
-  bool attachJob = true;
+  bool includeBody = true;  // false: the body and signature are not sent
 };
 SubjectInstructions ReadSubject(const std::string& subject);
 

@@ -201,7 +201,7 @@ TEST(MailRequestTest, SubjectMarkersAreInstructions) {
   struct Case {
     const char* subject;
     const char* shown;
-    bool attach;
+    bool body;
   };
   const Case cases[] = {
       {"Report%%ZORPRINT%%", "Report", true},
@@ -213,7 +213,7 @@ TEST(MailRequestTest, SubjectMarkersAreInstructions) {
   for (const Case& c : cases) {
     SubjectInstructions read = ReadSubject(c.subject);
     EXPECT_EQ(read.subject, c.shown) << c.subject;
-    EXPECT_EQ(read.attachJob, c.attach) << c.subject;
+    EXPECT_EQ(read.includeBody, c.body) << c.subject;
   }
 }
 

@@ -240,20 +240,19 @@ TEST_F(PosteronTest, DividedJobArrivesAsPartsThatJoin) {
   EXPECT_TRUE(FilesGone());
 }
 
-TEST_F(PosteronTest, NoPrintMarkerSendsTheBodyWithoutTheJob) {
+TEST_F(PosteronTest, NoPrintMarkerSendsTheJobWithoutTheBody) {
   SmtpRecorder server;
   ASSERT_TRUE(server.running()) << server.whyNot();
   JobSettings s;
   s.subject = "Note%%ZORPRINT%%%%NOPRINT%%";
-  WriteJob(server.address(), s, SampleJob(2000));
+  std::string job = SampleJob(2000);
+  WriteJob(server.address(), s, job);
   ASSERT_EQ(RunPosteron(), 0u);
-  auto mail = server.Report("");
+  auto mail = server.Report(job);
   EXPECT_EQ(mail["subject"], "Note");
-  EXPECT_EQ(mail["attachments"], "0");
-  EXPECT_EQ(mail["content_type"], "text/plain");
-  EXPECT_EQ(mail["text"].rfind("Please find the job attached.", 0), 0u);
-  EXPECT_NE(mail["text"].find("\r\n.A line with a dot\r\n"), std::string::npos)
-      << "a line that starts with a dot keeps it";
+  EXPECT_EQ(mail["attachments"], "1");
+  EXPECT_EQ(mail["attachment_identical"], "1") << "the job is never dropped";
+  EXPECT_EQ(mail["text"], "") << "no body text is sent";
 }
 
 // Each failure ends with the exit code that names it, sends nothing, and
