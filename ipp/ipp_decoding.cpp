@@ -257,3 +257,35 @@ void DecodeIppResponse(IppResponseResult* r, const uint8_t* message, size_t leng
     }
   }
 }
+
+size_t Iso2022JpToEucJp(uint8_t* out, size_t capacity, const uint8_t* in, size_t length) {
+  enum Mode { kAscii, kJis0208, kKana } mode = kAscii;
+  size_t n = 0;
+  for (size_t i = 0; i < length;) {
+    if (in[i] == 0x1B && length - i >= 3) {
+      uint8_t a = in[i + 1], b = in[i + 2];
+      if (a == '$' && (b == 'B' || b == '@')) mode = kJis0208;
+      else if (a == '(' && (b == 'B' || b == 'J')) mode = kAscii;
+      else if (a == '(' && b == 'I') mode = kKana;
+      i += 3;
+      continue;
+    }
+    uint8_t c = in[i];
+    if (mode == kJis0208 && c > 0x20 && c < 0x7F) {
+      if (length - i < 2 || capacity - n < 2) break;
+      out[n++] = static_cast<uint8_t>(c | 0x80);
+      out[n++] = static_cast<uint8_t>(in[i + 1] | 0x80);
+      i += 2;
+    } else if (mode == kKana && c > 0x20 && c < 0x60) {
+      if (capacity - n < 2) break;
+      out[n++] = 0x8E;
+      out[n++] = static_cast<uint8_t>(c | 0x80);
+      ++i;
+    } else {
+      if (capacity - n < 1) break;
+      out[n++] = c;  // CR, LF and blanks pass in every mode
+      ++i;
+    }
+  }
+  return n;
+}

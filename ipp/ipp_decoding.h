@@ -59,3 +59,8 @@ struct IppResponseResult {
 };
 void DecodeIppResponse(IppResponseResult* result, const uint8_t* message, size_t length,
                        IppTextConverter convert);
+
+// ISO-2022-JP (with JIS X 0201 kana) rewritten as EUC-JP, for systems
+// whose code page 50220 is missing: the two share JIS X 0208, only the
+// framing differs. Output needs up to twice the input; bytes written.
+size_t Iso2022JpToEucJp(uint8_t* output, size_t capacity, const uint8_t* text, size_t length);

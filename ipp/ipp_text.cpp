@@ -3,18 +3,50 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ipp/ipp_decoding.h"
 #include "ipp/ipp_encoding.h"
 #include "monitor/win.h"
 
 namespace {
-// Code pages of the charsets that only Windows can convert.
-UINT CodePageOf(uint32_t code) {
-  switch (code) {
-    case IPP_CS_ISO_2022_JP: return 50220;
-    case IPP_CS_SHIFT_JIS: return 932;
-    case IPP_CS_EUC_JP: return 51932;
-    default: return 0;
+const UINT kIso2022Jp = 50220;
+const UINT kShiftJis = 932;
+const UINT kEucJp = 51932;
+const UINT kEucJpOlder = 20932;  // where 51932 is missing
+
+int ToWide(UINT page, const uint8_t* text, size_t length, WCHAR* wide) {
+  return MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(text),
+                             static_cast<int>(length), wide, static_cast<int>(length));
+}
+
+// Japanese text through the system's code pages, falling back to the
+// older EUC-JP table where the newer ones are not installed.
+size_t JapaneseToWide(uint32_t code, const uint8_t* text, size_t length, WCHAR* wide) {
+  if (length == 0) return 0;
+  int n = 0;
+  if (code == IPP_CS_SHIFT_JIS) {
+    n = ToWide(kShiftJis, text, length, wide);
+  } else if (code == IPP_CS_EUC_JP) {
+    n = ToWide(kEucJp, text, length, wide);
+    if (n <= 0) n = ToWide(kEucJpOlder, text, length, wide);
+  } else if (code == IPP_CS_ISO_2022_JP) {
+    n = ToWide(kIso2022Jp, text, length, wide);
+    if (n <= 0) {
+      uint8_t* euc = static_cast<uint8_t*>(malloc(2 * length));
+      if (!euc) return 0;
+      size_t e = Iso2022JpToEucJp(euc, 2 * length, text, length);
+      // EUC-JP never takes more units than bytes, and e <= 2 * length
+      WCHAR* scratch = static_cast<WCHAR*>(malloc(sizeof(WCHAR) * (e + 1)));
+      if (scratch && e) {
+        n = ToWide(kEucJp, euc, e, scratch);
+        if (n <= 0) n = ToWide(kEucJpOlder, euc, e, scratch);
+        if (n > static_cast<int>(length)) n = static_cast<int>(length);
+        if (n > 0) memcpy(wide, scratch, sizeof(WCHAR) * static_cast<size_t>(n));
+      }
+      free(scratch);
+      free(euc);
+    }
   }
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 // UTF-16 into the ANSI code page, one character at a time so that a text
@@ -88,12 +120,8 @@ size_t Utf8ToLocal(char* output, size_t capacity, const uint8_t* text, size_t le
     // big-endian 16-bit units on the wire
     for (size_t i = 0; i + 1 < length; i += 2)
       wide[count++] = static_cast<WCHAR>((text[i] << 8) | text[i + 1]);
-  } else if (UINT page = CodePageOf(code)) {
-    int n = length == 0 ? 0
-                        : MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(text),
-                                              static_cast<int>(length), wide,
-                                              static_cast<int>(length));
-    count = n > 0 ? static_cast<size_t>(n) : 0;
+  } else {
+    count = JapaneseToWide(code, text, length, wide);
   }
   size_t written = WideToLocal(output, capacity, wide, count);
   free(wide);
