@@ -107,7 +107,8 @@ bool SendIppBody(Port* port, SOCKET s, const uint8_t* data, uint32_t length, uin
   return ok;
 }
 
-bool ReadHttpResponse(Port* port, SOCKET s, int query) {
+bool ReadHttpResponse(Port* port, SOCKET s, int query, uint16_t* httpStatus) {
+  if (httpStatus) *httpStatus = 0;
   HttpResponseReader* reader = static_cast<HttpResponseReader*>(malloc(sizeof(HttpResponseReader)));
   bool ok = false;
   if (reader) {
@@ -123,6 +124,7 @@ bool ReadHttpResponse(Port* port, SOCKET s, int query) {
       // A body that ends with the connection: the close was no failure.
       if (closed) port->ErrorKind = 0;
       uint16_t status = reader->state.status;
+      if (httpStatus) *httpStatus = status;
       if (status == 401) {
         port->ErrorKind = kIppHttpUnauthorized;
       } else if (status / 100 == 2) {

@@ -24,5 +24,6 @@ uint32_t BuildHttpHeader(Port* port, char* buffer, uint32_t contentLength, bool 
 bool SendIppBody(Port* port, SOCKET s, const uint8_t* data, uint32_t length, uint32_t* counter,
                  bool checkCancel);
 // One whole response, its IPP body decoded into the port. query 1: the
-// printer must accept jobs.
-bool ReadHttpResponse(Port* port, SOCKET s, int query);
+// printer must accept jobs. httpStatus (if given) receives the final
+// status, 0 when none arrived.
+bool ReadHttpResponse(Port* port, SOCKET s, int query, uint16_t* httpStatus = nullptr);
