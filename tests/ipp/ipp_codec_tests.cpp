@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string Attr(uint8_t tag, const std::string& name, const std::string& value) {
-  std::string s(1, static_cast<char>(tag));
-  s += static_cast<char>(name.size() >> 8);
-  s += static_cast<char>(name.size() & 0xFF);
-  s += name;
-  s += static_cast<char>(value.size() >> 8);
-  s += static_cast<char>(value.size() & 0xFF);
-  return s + value;
-}
-
 std::string Start(uint16_t op, uint32_t id) {
   std::string s = {1, 0, static_cast<char>(op >> 8), static_cast<char>(op), static_cast<char>(id >> 24),
                    static_cast<char>(id >> 16), static_cast<char>(id >> 8), static_cast<char>(id), 1};

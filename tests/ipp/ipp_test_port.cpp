@@ -37,3 +37,13 @@ std::string ReadCorpus(const std::string& name) {
   fclose(f);
   return bytes;
 }
+
+std::string Attr(uint8_t tag, const std::string& name, const std::string& value) {
+  std::string s(1, static_cast<char>(tag));
+  s += static_cast<char>(name.size() >> 8);
+  s += static_cast<char>(name.size() & 0xFF);
+  s += name;
+  s += static_cast<char>(value.size() >> 8);
+  s += static_cast<char>(value.size() & 0xFF);
+  return s + value;
+}

@@ -15,5 +15,8 @@ struct IppTestPort {
   Port* get() { return &port; }
 };
 
+// One encoded IPP attribute: tag, name (empty: a further value), value.
+std::string Attr(uint8_t tag, const std::string& name, const std::string& value);
+
 // A file of tests/ipp/corpus (e.g. "http/gpa-state.http"), empty if missing.
 std::string ReadCorpus(const std::string& name);

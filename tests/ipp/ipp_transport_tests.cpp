@@ -22,16 +22,6 @@ std::string IppBody(const std::string& attributes) {
   return s + attributes + "\x03";
 }
 
-std::string Attr(uint8_t tag, const std::string& name, const std::string& value) {
-  std::string s(1, static_cast<char>(tag));
-  s += static_cast<char>(name.size() >> 8);
-  s += static_cast<char>(name.size() & 0xFF);
-  s += name;
-  s += static_cast<char>(value.size() >> 8);
-  s += static_cast<char>(value.size() & 0xFF);
-  return s + value;
-}
-
 const std::string kIdle = IppBody(Attr(0x47, "attributes-charset", "utf-8") +
                                   Attr(0x23, "printer-state", std::string("\0\0\0\3", 4)));
 

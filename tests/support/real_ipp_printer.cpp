@@ -5,6 +5,7 @@
 
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
+#include "tests/support/unix_script.h"
 
 namespace {
 // Started as a Unix program from the test: $1 directory, $2 user, $3
@@ -71,19 +72,6 @@ flock -u 9
 rm -rf "$d"
 )SH";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) text.append(chunk, n);
-  fclose(f);
-  return text;
-}
 }  // namespace
 
 RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& password) {
@@ -91,50 +79,15 @@ RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& passw
   static LONG counter;
   FormatText(name, sizeof(name), "zor-ipp-%lu-%ld", GetCurrentProcessId(),
              InterlockedIncrement(&counter));
-  unixDir_ = std::string("/tmp/") + name;
-  windowsDir_ = std::string("Z:\\tmp\\") + name;
-  if (!Exists("Z:\\bin\\bash")) {
-    whyNot_ = "no Unix shell reachable through drive Z:";
+  UnixScriptDir dir = MakeUnixScriptDir(name);
+  unixDir_ = dir.unixDir;
+  windowsDir_ = dir.windowsDir;
+  if (!StartUnixScript(dir, "/bin/bash", kScript, "ipp.sh",
+                       unixDir_ + " \"" + user + "\" \"" + password + "\"", 20000, &whyNot_))
     return;
-  }
-  CreateDirectoryA(windowsDir_.c_str(), nullptr);
-  std::string script = windowsDir_ + "\\ipp.sh";
-  FILE* f = fopen(script.c_str(), "wb");
-  if (!f) {
-    whyNot_ = "cannot write " + script;
-    return;
-  }
-  fputs(kScript, f);
-  fclose(f);
-  std::string command = "/bin/bash " + unixDir_ + "/ipp.sh " + unixDir_ + " \"" + user + "\" \"" +
-                        password + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA("Z:\\bin\\bash", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    whyNot_ = "cannot start /bin/bash";
-    return;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // A Unix program's handle tells nothing: the script leaves its word in a file.
-  for (int i = 0; i < 400; ++i) {
-    if (Exists(windowsDir_ + "\\ready")) {
-      Sleep(20);
-      port_ = static_cast<uint16_t>(atoi(ReadFile(windowsDir_ + "\\ready").c_str()));
-      running_ = port_ != 0;
-      if (!running_) whyNot_ = "no port in the ready file";
-      return;
-    }
-    if (Exists(windowsDir_ + "\\failed")) {
-      Sleep(50);
-      whyNot_ = ReadFile(windowsDir_ + "\\failed");
-      return;
-    }
-    Sleep(50);
-  }
-  whyNot_ = "ippeveprinter gave no sign within 20 s";
+  port_ = static_cast<uint16_t>(atoi(ReadWholeFile(windowsDir_ + "\\ready").c_str()));
+  running_ = port_ != 0;
+  if (!running_) whyNot_ = "no port in the ready file";
 }
 
 RealIppPrinter::~RealIppPrinter() {
@@ -158,7 +111,7 @@ std::string RealIppPrinter::WaitDocuments(size_t bytes, unsigned ms) {
     if (h == INVALID_HANDLE_VALUE) continue;
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        all += ReadFile(windowsDir_ + "\\spool\\" + found.cFileName);
+        all += ReadWholeFile(windowsDir_ + "\\spool\\" + found.cFileName);
     } while (FindNextFileA(h, &found));
     FindClose(h);
     if (all.size() >= bytes) break;
