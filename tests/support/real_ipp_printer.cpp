@@ -14,22 +14,41 @@ namespace {
 // minutes) and removes the directory.
 const char kScript[] = R"SH(#!/bin/bash
 d=$1; user=$2; pass=$3
-fail() { echo "$*" > "$d/failed"; exit 1; }
+eve=
+# Stops the printer, and what the peers started once no printer is left.
+finish() {
+  [ -n "$eve" ] && { kill "$eve" 2>/dev/null; wait "$eve" 2>/dev/null; }
+  [ -f "$d/pam" ] && rm -f "/etc/pam.d/$(cat "$d/pam")"
+  flock 9
+  if ! printers_left && [ -s "$started" ]; then
+    tac "$started" | while read -r pid; do alive "$pid" && kill "$pid"; done
+    rm -f "$started"
+  fi
+  flock -u 9
+}
+fail() { echo "$*" > "$d/failed"; [ -n "${started:-}" ] && finish; exit 1; }
 [ -n "$d" ] && [ -d "$d" ] || exit 1
 [ "$(id -u)" = 0 ] || fail "needs root to start D-Bus and Avahi"
 command -v ippeveprinter >/dev/null || fail "ippeveprinter is missing (package cups-ipp-utils)"
 command -v avahi-daemon >/dev/null || fail "avahi-daemon is missing (package avahi-daemon)"
+# a live process, not a zombie
+alive() { [ -n "$1" ] && [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+printers_left() { ps -C ippeveprinter -o stat= 2>/dev/null | grep -qv Z; }
+# What the peers started, whichever of them did: the last one to stop
+# stops it (killing Avahi would end every printer still running).
+started=/tmp/zor-ipp-peers.started
 lock=/tmp/zor-ipp-peers.lock
 exec 9>"$lock"
 flock 9
-if [ ! -S /run/dbus/system_bus_socket ] || ! pgrep -x dbus-daemon >/dev/null; then
+if ! alive "$(cat /run/dbus/pid 2>/dev/null)"; then
   mkdir -p /run/dbus; rm -f /run/dbus/pid
-  dbus-daemon --system --fork --print-pid > "$d/dbus.pid" 2>"$d/dbus.log" || fail "D-Bus did not start: $(cat "$d/dbus.log")"
+  dbus-daemon --system --fork --print-pid >> "$started" 2>"$d/dbus.log" || fail "D-Bus did not start: $(cat "$d/dbus.log")"
 fi
-if ! pgrep -x avahi-daemon >/dev/null; then
+if ! alive "$(cat /run/avahi-daemon/pid 2>/dev/null)"; then
+  rm -f /run/avahi-daemon/pid
   avahi-daemon -D 2>"$d/avahi.log" || fail "avahi-daemon did not start: $(cat "$d/avahi.log")"
   sleep 0.5
-  cat /run/avahi-daemon/pid > "$d/avahi.pid" 2>/dev/null
+  cat /run/avahi-daemon/pid >> "$started" 2>/dev/null
 fi
 flock -u 9
 mkdir -p "$d/spool"
@@ -53,22 +72,14 @@ ippeveprinter -n localhost -p "$port" -r off -k -d "$d/spool" -M Zortest -m "Las
 eve=$!
 i=0
 until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-  i=$((i+1)); [ $i -gt 100 ] && { kill $eve 2>/dev/null; fail "ippeveprinter did not listen: $(cat "$d/eve.log")"; }
-  kill -0 $eve 2>/dev/null || fail "ippeveprinter ended: $(cat "$d/eve.log")"
+  i=$((i+1)); [ $i -gt 100 ] && fail "ippeveprinter did not listen: $(cat "$d/eve.log")"
+  kill -0 $eve 2>/dev/null || { eve=; fail "ippeveprinter ended: $(cat "$d/eve.log")"; }
   sleep 0.1
 done
 echo "$port" > "$d/ready"
 i=0
 while [ ! -e "$d/stop" ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done
-kill $eve 2>/dev/null; wait $eve 2>/dev/null
-[ -f "$d/pam" ] && rm -f "/etc/pam.d/$(cat "$d/pam")"
-flock 9
-# what this peer started goes again, unless another printer still needs it
-if ! pgrep -x ippeveprinter >/dev/null; then
-  [ -s "$d/avahi.pid" ] && kill "$(cat "$d/avahi.pid")" 2>/dev/null
-  [ -s "$d/dbus.pid" ] && kill "$(cat "$d/dbus.pid")" 2>/dev/null
-fi
-flock -u 9
+finish
 rm -rf "$d"
 )SH";
 
@@ -91,9 +102,12 @@ RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& passw
 }
 
 RealIppPrinter::~RealIppPrinter() {
-  // The script's watchdog stops the printer and what it started.
+  // The script's watchdog stops the printer and what it started; waiting
+  // for it lets the next printer find the machine as it was.
   FILE* f = fopen((windowsDir_ + "\\stop").c_str(), "wb");
   if (f) fclose(f);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+    if (!FileExists(windowsDir_)) break;
 }
 
 std::string RealIppPrinter::url() const {
