@@ -102,17 +102,18 @@ TEST(IppEvePrinterWithAuthentication, BasicCredentialsAreAskedForAndAccepted) {
   EXPECT_FALSE(PrintJob(anonymous, kDocument));
   EXPECT_EQ(anonymous.port.ErrorKind, 1026u);
 
+  auto logIn = [](IppTestPort& p, const char* user, const char* password) {
+    p.ipp.Base64 = 1;
+    CopyText(p.ipp.UserName, user);
+    CopyText(p.ipp.PassWord, password);
+  };
   IppTestPort wrong(printer.url(), 20000);
-  wrong.ipp.Base64 = 1;
-  CopyText(wrong.ipp.UserName, "alice");
-  CopyText(wrong.ipp.PassWord, "guess");
+  logIn(wrong, "alice", "guess");
   EXPECT_FALSE(PrintJob(wrong, kDocument));
   EXPECT_EQ(wrong.port.ErrorKind, 1026u);
 
   IppTestPort right(printer.url(), 20000);
-  right.ipp.Base64 = 1;
-  CopyText(right.ipp.UserName, "alice");
-  CopyText(right.ipp.PassWord, "s3cret");
+  logIn(right, "alice", "s3cret");
   EXPECT_TRUE(PrintJob(right, kDocument)) << right.port.ErrorKind;
   EXPECT_EQ(printer.WaitDocuments(kDocument.size(), 10000), kDocument);
 }
