@@ -109,6 +109,9 @@ bool SendIppBody(Port* port, SOCKET s, const uint8_t* data, uint32_t length, uin
 
 bool ReadHttpResponse(Port* port, SOCKET s, int query, uint16_t* httpStatus) {
   if (httpStatus) *httpStatus = 0;
+  // The answer alone decides: a kind left from the printer check before
+  // the request (a busy printer still gets the job) is no failure of it.
+  port->ErrorKind = 0;
   HttpResponseReader* reader = static_cast<HttpResponseReader*>(malloc(sizeof(HttpResponseReader)));
   bool ok = false;
   if (reader) {

@@ -55,6 +55,21 @@ TEST(VerifyPrinterState, ABusyOrStoppedPrinterStillGetsTheJob) {
 
 const std::string kPostScript = "%!PS-Adobe-3.0\n";
 
+TEST(IppJobFlow, AJobToABusyPrinterSucceedsWhenThePrinterTakesIt) {
+  ScriptedHttpPeer peer({{{Answer(State(4))}},
+                         {{Answer(Attr(0x21, "job-id", std::string("\0\0\0\x39", 4)))}}});
+  IppTestPort p(Url(peer));
+  p.port.flags = PF_JOB;
+  p.port.jobSize = static_cast<uint32_t>(kPostScript.size());
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(kPostScript.data()),
+                       p.port.jobSize, &taken));
+  EXPECT_TRUE(IppEndJob(p.get())) << p.port.ErrorKind;
+  EXPECT_EQ(p.ipp.JobId, 57u);
+  ASSERT_EQ(peer.requests().size(), 2u);
+  EXPECT_EQ(peer.requests()[1].substr(peer.requests()[1].size() - kPostScript.size()), kPostScript);
+}
+
 std::string Document(size_t size) {
   std::string d = kPostScript;
   for (size_t i = 0; d.size() < size; ++i) d += "% line " + std::to_string(i) + "\n";
