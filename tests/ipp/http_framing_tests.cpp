@@ -254,6 +254,9 @@ TEST(HttpResponseReader, ReadsTheCapturedPrinterAnswersInBothFramings) {
   ReadOutcome bad = Feed({ReadCorpus("http/bad-host.http")}, false);
   EXPECT_EQ(bad.result, kHttpComplete);
   EXPECT_EQ(bad.status, 400);
+  ReadOutcome unauthorized = Feed({ReadCorpus("http/print-job-unauthorized.http")}, false);
+  EXPECT_EQ(unauthorized.result, kHttpComplete);
+  EXPECT_EQ(unauthorized.status, 401);
 }
 
 }  // namespace
