@@ -4,11 +4,16 @@
 
 #include <string>
 
+#include "host/spooler_model.h"
 #include "ipp/ipp_job.h"
+#include "monitor/spooler_calls.h"
 #include "tests/ipp/ipp_test_port.h"
 #include "tests/ipp/scripted_http_peer.h"
 #include "tests/support/real_ipp_printer.h"
+#include "transport/socket_layer.h"
 #include "transport/transports.h"
+
+extern "C" void WINAPI SetSpoolerCalls(const SpoolerCalls* calls);
 
 namespace {
 
@@ -122,6 +127,75 @@ TEST(IppJobFlow, WholeJobsArriveByteForByteChunkedAndWithContentLength) {
 
   // the job the printer is printing now can be cancelled by its id
   EXPECT_TRUE(CancelIppJob(plain.get())) << plain.port.ErrorKind;
+}
+
+// The spooler model holds the port's job, so a test can delete it.
+class SpoolerJob {
+ public:
+  explicit SpoolerJob(Port* port) : port_(port) {
+    SpoolerModel& model = SpoolerModel::Instance();
+    model.Reset();
+    SetSpoolerCalls(SpoolerModel::Calls());
+    model.AddPrinter("IPP Printer");
+    ModelJob job;
+    job.id = 7;
+    job.printer = "IPP Printer";
+    model.AddJob(job);
+    char name[] = "IPP Printer";
+    SpoolerModel::OpenPrinterA(name, &port->printer, nullptr);
+    port->jobId = 7;
+  }
+  ~SpoolerJob() {
+    SpoolerModel::ClosePrinter(port_->printer);
+    port_->printer = nullptr;
+    SpoolerCalls none = {};
+    SetSpoolerCalls(&none);
+  }
+  // The user deletes the job; the job-status thread would see it so.
+  void Delete() {
+    SpoolerModel::Instance().ApplyJobAction(7, JobAction::kDelete);
+    port_->jobStatus |= JOB_STATUS_DELETING;
+  }
+
+ private:
+  Port* port_;
+};
+
+TEST(IppJobFlow, AChunkedJobDeletedMidSendIsClosedAndCancelledOnThePrinter) {
+  RealIppPrinter printer;
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  IppTestPort p(printer.url(), 30000);
+  p.ipp.Chunked = 1;
+  p.port.flags = PF_JOB;
+  SpoolerJob job(p.get());
+  std::string document = Document(200000);
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 100000, &taken));
+  job.Delete();
+  EXPECT_FALSE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()) + 100000,
+                        100000, &taken));
+  EXPECT_NE(p.port.socket, INVALID_SOCKET);  // left open for the end of the job
+  // the last chunk, the response with the job-id, then Cancel-Job by that id
+  EXPECT_TRUE(IppEndJob(p.get())) << p.port.ErrorKind;
+  EXPECT_GT(p.ipp.JobId, 0u);
+  EXPECT_EQ(p.port.socket, INVALID_SOCKET);
+}
+
+TEST(IppJobFlow, AJobCollectedFirstAndDeletedMidSendIsResetWithoutCancelJob) {
+  ScriptedHttpPeer peer({{{Answer(State(3))}}, {{}, 0, false}, {{Answer(State(3))}}});
+  IppTestPort p(Url(peer), 30000);
+  p.port.flags = PF_JOB;
+  p.port.jobSize = 1 << 20;
+  SpoolerJob job(p.get());
+  std::string document = Document(16384);
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 16384, &taken));
+  job.Delete();
+  EXPECT_FALSE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 16384, &taken));
+  EXPECT_EQ(p.port.socket, INVALID_SOCKET);
+  EXPECT_TRUE(IppEndJob(p.get()));
+  Sleep(300);
+  EXPECT_EQ(peer.requests().size(), 2u);  // the printer check and the cut Print-Job only
 }
 
 }  // namespace
