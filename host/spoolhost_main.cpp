@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/installer.h"
+#include "host/ipp_query.h"
 #include "host/job_driver.h"
 #include "host/monitor_loader.h"
 #include "host/spooler_model.h"
@@ -38,7 +39,11 @@ const char kUsageText[] =
     "        [--delete-at BYTES|--delete-after MS] FILE\n"
     "      print FILE on a port; a PATH (with \\ or /) that names no port is an\n"
     "      output file, written through the port given by --via (default: the\n"
-    "      first port listed). --resume-after counts from the pause.\n";
+    "      first port listed). --resume-after counts from the pause.\n"
+    "  ipp-query --url URL [--proxy HOST:PORT] [--user U --password P] [--query 0|1|2]\n"
+    "      ask an IPP printer for its state through the monitor's IPP code:\n"
+    "      query 0 make and model, 1 (default) state, reasons and accepting-jobs,\n"
+    "      2 state and reasons\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) fprintf(stderr, "spoolhost: %s\n\n", problem.c_str());
@@ -224,6 +229,17 @@ bool ParseKind(const std::string& text, PortKind* kind) {
   return false;
 }
 
+bool ParseProxy(const std::string& proxy, std::string* host, DWORD* port, std::string* problem) {
+  size_t colon = proxy.rfind(':');
+  if (colon == std::string::npos || colon == 0 || !ParseNumber(proxy.substr(colon + 1), port) ||
+      *port == 0 || *port > 65535) {
+    *problem = "--proxy wants HOST:PORT";
+    return false;
+  }
+  *host = proxy.substr(0, colon);
+  return CheckProxyName(*host, problem);
+}
+
 int AddPort(const std::string& dll, const std::vector<std::string>& args) {
   Arguments a(args,
               {"--kind", "--host", "--queue", "--port", "--url", "--proxy", "--smtp",
@@ -248,15 +264,11 @@ int AddPort(const std::string& dll, const std::vector<std::string>& args) {
   if (!a.Number("--port", &port.portNum, &problem)) return Usage(problem);
   if (a.Has("--port") && (port.portNum == 0 || port.portNum > 65535))
     return Usage("--port must be from 1 to 65535");
-  if (a.Has("--proxy")) {
-    std::string proxy = a.Get("--proxy");
-    size_t colon = proxy.rfind(':');
-    if (colon == std::string::npos || colon == 0 ||
-        !ParseNumber(proxy.substr(colon + 1), &port.proxyPort) || port.proxyPort == 0 ||
-        port.proxyPort > 65535)
-      return Usage("--proxy wants HOST:PORT");
-    port.proxyHost = proxy.substr(0, colon);
-  }
+  if (a.Has("--proxy") && !ParseProxy(a.Get("--proxy"), &port.proxyHost, &port.proxyPort, &problem))
+    return Usage(problem);
+  // The monitor's own parser decides, before anything is written: a URL
+  // it cannot use would only fail when a job runs.
+  if (port.kind == PortKind::kIpp && !CheckIppUrl(port.url, &problem)) return Fail(problem);
   for (const std::string& set : a.All("--set")) {
     size_t eq = set.find('=');
     if (eq == std::string::npos || eq == 0) return Usage("--set wants Name=Data, not \"" + set + "\"");
@@ -385,6 +397,37 @@ int Print(const std::string& dll, const std::vector<std::string>& args) {
   return report.Succeeded() ? kOk : kFailed;
 }
 
+int IppQueryCommand(const std::vector<std::string>& args) {
+  Arguments a(args, {"--url", "--proxy", "--user", "--password", "--query"}, {});
+  if (!a.problem().empty()) return Usage(a.problem());
+  if (!a.positionals().empty()) return Usage("ipp-query takes no file names");
+  if (!a.Has("--url")) return Usage("ipp-query needs --url");
+  if (a.Has("--user") != a.Has("--password")) return Usage("give --user and --password together");
+  IppQuery query;
+  query.url = a.Get("--url");
+  std::string problem;
+  DWORD number = 1;
+  if (!a.Number("--query", &number, &problem)) return Usage(problem);
+  if (number > 2) return Usage("--query is 0, 1 or 2");
+  query.query = static_cast<int>(number);
+  if (a.Has("--proxy") && !ParseProxy(a.Get("--proxy"), &query.proxyHost, &number, &problem))
+    return Usage(problem);
+  query.proxyPort = number;
+  query.basicAuth = a.Has("--user");
+  query.user = a.Get("--user");
+  query.password = a.Get("--password");
+  if (query.user.size() > 64 || query.password.size() > 64)
+    return Usage("--user and --password hold at most 64 characters");
+  if (!CheckIppUrl(query.url, &problem)) return Fail(problem);
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return Fail("Windows Sockets 1.1 is not available");
+  std::string report;
+  bool ok = RunIppQuery(query, &report);
+  WSACleanup();
+  fputs(report.c_str(), stdout);
+  return ok ? kOk : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +446,11 @@ int main(int argc, char** argv) {
   for (const auto& a : args)
     if (a == "--help") return Usage("");
 
+  if (command == "ipp-query") {
+    int rc = IppQueryCommand(args);
+    fflush(stdout);
+    return rc;
+  }
   if (command != "install" && GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES)
     return Fail("no monitor at " + dll, kNoMonitor);
   int rc;

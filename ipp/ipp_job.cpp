@@ -1,9 +1,152 @@
-#include "transport/transports.h"
+#include "ipp/ipp_job.h"
 
-// IPP delivery is not part of this build; StartDocPort refuses IPP jobs,
-// so these are never reached with a job.
-bool IppWrite(Port* port, const uint8_t*, uint32_t, uint32_t*) {
-  port->ErrorKind = 102;
-  return false;
+#include "ipp/ipp_http.h"
+#include "ipp/ipp_requests.h"
+#include "monitor/error_prompt.h"
+#include "monitor/job_status.h"
+#include "monitor/monitor_lock.h"
+#include "transport/socket_layer.h"
+#include "transport/transports.h"
+#include "ui/ini_texts.h"
+
+namespace {
+const uint32_t kPrinterStatusProcessing = 0x4000;
+const uint8_t kSeverityError = 0x08;
+const uint32_t kDeletingTimeoutMs = 180000;
+const uint8_t kLastChunk[] = {'0', '\r', '\n', '\r', '\n'};
+
+bool IsPrinterStateKind(uint32_t kind) {
+  return kind == kSocketTimedOut || (kind >= 103 && kind <= kIppNotAccepting);
 }
-bool IppEndJob(Port*) { return false; }
+
+bool IsIppStatusCode(uint32_t kind) { return kind >= 0x0400 && kind <= 0x0508; }
+}  // namespace
+
+void MarkJobError(Port* port, bool on) {
+  if (on) {
+    UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
+    SetPortFlags(port, PF_IN_ERROR, 0);
+  } else {
+    UpdateJobStatus(port, JOB_STATUS_PRINTING, JOB_STATUS_ERROR, nullptr);
+    SetPortFlags(port, 0, PF_IN_ERROR);
+  }
+}
+
+bool IppSendWithRetry(Port* port, SOCKET s, const uint8_t* data, uint32_t length,
+                      uint32_t* counter, bool checkCancel) {
+  for (;;) {
+    uint32_t before = *counter;
+    if (SendWithTimeout(port, s, data, length, counter, checkCancel)) return true;
+    uint32_t wentOut = *counter - before;
+    if (JobIsDeletingNow(port)) return false;
+    MarkJobError(port, true);
+    // a time-out may be the printer's doing: its state says what to tell the user
+    if (port->ErrorKind == kSocketTimedOut) VerifyPrinterState(port, 2);
+    if (!TransmissionErrorPrompt(port)) {
+      CancelSpoolerJob(port);
+      return false;
+    }
+    data += wentOut;
+    length -= wentOut;
+  }
+}
+
+bool IppStartJob(Port* port) {
+  if (!VerifyPrinterState(port, 1)) return false;
+  if (port->printerStatus) {
+    if (!(port->flags & PF_POLL_RUN) && (port->ipp->StateFlags & kSeverityError))
+      StartPollThread(port);
+    SetPrinterStatus(port);
+  }
+  // after a retry that set the sent bytes back, the request may still be open
+  if (port->flags & PF_CONNECTED) return true;
+  if (!IppConnect(port, &port->socket, true)) {
+    CloseSocket(port, &port->socket, false);
+    if (port->ErrorKind == 0) port->ErrorKind = kIppNotReachable;
+    return false;
+  }
+  if (!SendPrintJob(port)) {
+    // a request cut short ends with a reset, so the printer never takes it for whole
+    CloseSocket(port, &port->socket, true);
+    if (port->ErrorKind == kSocketTimedOut) port->ErrorKind = kIppNoResponse;
+    return false;
+  }
+  SetPortFlags(port, PF_CONNECTED, 0);
+  return true;
+}
+
+bool IppWriteOnce(Port* port, const uint8_t* data, uint32_t length) {
+  port->ErrorKind = 0;
+  if (port->sentBytes == 0 && !IppStartJob(port)) return false;
+  uint32_t counter = 0;
+  bool ok = SendIppBody(port, port->socket, data, length, &counter, true);
+  port->sentBytes += counter;
+  return ok;
+}
+
+void IppWriteSucceeded(Port* port) {
+  if (port->flags & (PF_IN_ERROR | PF_POLL_RUN)) {
+    VerifyPrinterState(port, 2);
+    port->printerStatus &= ~kPrinterStatusProcessing;
+    SetPrinterStatus(port);
+    MarkJobError(port, false);
+  }
+  ClosePromptIfOpen(port);
+}
+
+bool IppWrite(Port* port, const uint8_t* data, uint32_t length, uint32_t* taken) {
+  *taken = 0;
+  for (;;) {
+    if (IppWriteOnce(port, data, length)) {
+      IppWriteSucceeded(port);
+      *taken = length;
+      return true;
+    }
+    if (JobIsDeletingNow(port)) {
+      // a chunked body is still closed properly at the end of the job
+      if (!port->ipp->Chunked) CloseSocket(port, &port->socket, true);
+      return false;
+    }
+    if (!IsPrinterStateKind(port->ErrorKind)) CloseSocket(port, &port->socket, true);
+    MarkJobError(port, true);
+    if (!TransmissionErrorPrompt(port)) {
+      CancelSpoolerJob(port);
+      return false;
+    }
+  }
+}
+
+bool CancelIppJob(Port* port) {
+  SOCKET* status = &port->ipp->StatusSocket;
+  bool ok = IppConnect(port, status, false) && SendCancelJob(port) &&
+            ReadHttpResponse(port, *status, 0);
+  CloseSocket(nullptr, status, false);
+  return ok;
+}
+
+bool IppEndJob(Port* port) {
+  if (port->flags & PF_POLL_RUN) StopPollThread(port);
+  if (port->socket == INVALID_SOCKET) return true;
+  bool deleting = JobIsDeletingNow(port);
+  if (deleting) port->CmdTmout = port->DatTmout = kDeletingTimeoutMs;
+  if (port->ipp->Chunked) {
+    while (!SendWithTimeout(port, port->socket, kLastChunk, sizeof kLastChunk, nullptr,
+                            !deleting)) {
+      if (deleting || ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_IPP_RETRY", "TITLE",
+                                     MB_RETRYCANCEL | MB_ICONEXCLAMATION, 0) != IDRETRY) {
+        CloseSocket(port, &port->socket, true);
+        return false;
+      }
+    }
+  }
+  bool ok = ReadHttpResponse(port, port->socket, 0);
+  CloseSocket(port, &port->socket, !ok);
+  if (!ok && IsIppStatusCode(port->ErrorKind)) {
+    char code[8];
+    wsprintfA(code, "%04x", port->ErrorKind);
+    ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_IPP_SEND_ERR_CODE", "TITLE", MB_ICONHAND,
+                   IniArg(code));
+  }
+  if (deleting && port->ipp->JobId) return CancelIppJob(port);
+  return ok;
+}

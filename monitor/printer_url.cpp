@@ -41,6 +41,10 @@ bool ParsePrinterUrl(IppSettings* ipp) {
   ipp->Path[0] = '\0';
   const char* url = ipp->URL;
   const char* end = url + strnlen(url, sizeof ipp->URL);
+  // The URL's host and path end up in the request line and Host header: a
+  // blank or control character there would change the request.
+  for (const char* c = url; c < end; ++c)
+    if (static_cast<unsigned char>(*c) <= 0x20 || *c == 0x7F) return false;
 
   // The scheme: at most seven characters, or up to the two after a colon.
   char scheme[10] = "";

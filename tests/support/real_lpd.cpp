@@ -5,6 +5,7 @@
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
 #include "tests/support/loopback.h"
+#include "tests/support/unix_script.h"
 
 namespace {
 // Started as a Unix program from the test: $1 directory, $2 address,
@@ -45,67 +46,17 @@ sleep 0.3
 rm -rf "$d"
 )SH";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) text.append(chunk, n);
-  fclose(f);
-  return text;
-}
 }  // namespace
 
 RealLpd::RealLpd(const char* queue) {
   address_ = UniqueLoopbackAddress();
   char name[64];
   FormatText(name, sizeof(name), "zor-lpd-%lu-%s", GetCurrentProcessId(), address_.c_str());
-  unixDir_ = std::string("/tmp/") + name;
-  windowsDir_ = std::string("Z:\\tmp\\") + name;
-  if (!Exists("Z:\\bin\\sh")) {
-    whyNot_ = "no Unix shell reachable through drive Z:";
-    return;
-  }
-  CreateDirectoryA(windowsDir_.c_str(), nullptr);
-  std::string script = windowsDir_ + "\\lpd.sh";
-  FILE* f = fopen(script.c_str(), "wb");
-  if (!f) {
-    whyNot_ = "cannot write " + script;
-    return;
-  }
-  fputs(kScript, f);
-  fclose(f);
-
-  std::string command =
-      "/bin/sh " + unixDir_ + "/lpd.sh " + unixDir_ + " " + address_ + " " + queue;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    whyNot_ = "cannot start /bin/sh";
-    return;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // A Unix program's handle tells nothing: the script leaves its word in a file.
-  for (int i = 0; i < 200; ++i) {
-    if (Exists(windowsDir_ + "\\ready")) {
-      running_ = true;
-      return;
-    }
-    if (Exists(windowsDir_ + "\\failed")) {
-      Sleep(50);
-      whyNot_ = ReadFile(windowsDir_ + "\\failed");
-      return;
-    }
-    Sleep(50);
-  }
-  whyNot_ = "lpd gave no sign within 10 s";
+  UnixScriptDir dir = MakeUnixScriptDir(name);
+  unixDir_ = dir.unixDir;
+  windowsDir_ = dir.windowsDir;
+  running_ = StartUnixScript(dir, "/bin/sh", kScript, "lpd.sh",
+                             unixDir_ + " " + address_ + " " + queue, 10000, &whyNot_);
 }
 
 RealLpd::~RealLpd() {
@@ -117,7 +68,7 @@ RealLpd::~RealLpd() {
 std::string RealLpd::WaitOutput(size_t bytes, unsigned ms) {
   std::string output;
   for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-    output = ReadFile(windowsDir_ + "\\out.prn");
+    output = ReadWholeFile(windowsDir_ + "\\out.prn");
     if (output.size() >= bytes) break;
   }
   return output;

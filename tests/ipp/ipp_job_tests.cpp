@@ -1,0 +1,201 @@
+// The IPP job flow's steps on their own: printer checks against scripted
+// printers, and whole jobs through IppWrite and IppEndJob to a real printer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/spooler_model.h"
+#include "ipp/ipp_job.h"
+#include "monitor/spooler_calls.h"
+#include "tests/ipp/ipp_test_port.h"
+#include "tests/ipp/scripted_http_peer.h"
+#include "tests/support/real_ipp_printer.h"
+#include "transport/socket_layer.h"
+#include "transport/transports.h"
+
+extern "C" void WINAPI SetSpoolerCalls(const SpoolerCalls* calls);
+
+namespace {
+
+std::string Answer(const std::string& attributes) {
+  std::string body = std::string("\1\1\0\0\0\0\0\1\1", 9) +
+                     Attr(0x47, "attributes-charset", "utf-8") + attributes + "\x03";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string State(int state) { return Attr(0x23, "printer-state", std::string("\0\0\0", 3) + char(state)); }
+
+std::string Url(const ScriptedHttpPeer& peer) {
+  return std::string("http://") + peer.address() + ":" + std::to_string(peer.port()) + "/";
+}
+
+TEST(VerifyPrinterState, ABusyOrStoppedPrinterStillGetsTheJob) {
+  {
+    ScriptedHttpPeer peer({{{Answer(State(4))}}});
+    IppTestPort p(Url(peer));
+    EXPECT_TRUE(VerifyPrinterState(p.get(), 1));
+    EXPECT_EQ(p.port.ErrorKind, 103u);
+    EXPECT_EQ(p.port.printerStatus, 0x4000u);  // processing, shown to the spooler
+  }
+  {
+    // stopped with an error-severity reason: the poll thread follows it
+    ScriptedHttpPeer peer({{{Answer(State(5) + Attr(0x44, "printer-state-reasons", "media-jam-error"))}}});
+    IppTestPort p(Url(peer));
+    p.port.flags = PF_JOB;
+    EXPECT_TRUE(VerifyPrinterState(p.get(), 1));
+    EXPECT_EQ(p.port.ErrorKind, 104u);
+    EXPECT_EQ(p.port.printerStatus, 0x8u);
+    EXPECT_TRUE(p.port.flags & PF_POLL_RUN);
+    EXPECT_TRUE(StopPollThread(p.get()));
+    EXPECT_FALSE(p.port.flags & (PF_POLL_RUN | PF_POLL_ALIVE));
+    EXPECT_EQ(p.ipp.StatusEvent, nullptr);
+  }
+  {
+    ScriptedHttpPeer peer({{{}, 0, false}});
+    IppTestPort p(Url(peer), 1000);
+    EXPECT_FALSE(VerifyPrinterState(p.get(), 1));
+    EXPECT_EQ(p.port.ErrorKind, 105u);
+  }
+}
+
+const std::string kPostScript = "%!PS-Adobe-3.0\n";
+
+TEST(IppJobFlow, AJobToABusyPrinterSucceedsWhenThePrinterTakesIt) {
+  ScriptedHttpPeer peer({{{Answer(State(4))}},
+                         {{Answer(Attr(0x21, "job-id", std::string("\0\0\0\x39", 4)))}}});
+  IppTestPort p(Url(peer));
+  p.port.flags = PF_JOB;
+  p.port.jobSize = static_cast<uint32_t>(kPostScript.size());
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(kPostScript.data()),
+                       p.port.jobSize, &taken));
+  EXPECT_TRUE(IppEndJob(p.get())) << p.port.ErrorKind;
+  EXPECT_EQ(p.ipp.JobId, 57u);
+  ASSERT_EQ(peer.requests().size(), 2u);
+  EXPECT_EQ(peer.requests()[1].substr(peer.requests()[1].size() - kPostScript.size()), kPostScript);
+}
+
+std::string Document(size_t size) {
+  std::string d = kPostScript;
+  for (size_t i = 0; d.size() < size; ++i) d += "% line " + std::to_string(i) + "\n";
+  d.resize(size);
+  return d;
+}
+
+// Sends the document in pieces as the pipeline does and ends the job.
+bool RunJob(IppTestPort& p, const std::string& document, size_t piece) {
+  p.port.flags = PF_JOB;
+  p.port.sentBytes = 0;
+  p.port.jobSize = static_cast<uint32_t>(document.size());
+  for (size_t off = 0; off < document.size(); off += piece) {
+    uint32_t n = static_cast<uint32_t>(std::min(piece, document.size() - off));
+    uint32_t taken = 0;
+    if (!IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()) + off, n, &taken))
+      return false;
+    EXPECT_EQ(taken, n);
+  }
+  return IppEndJob(p.get());
+}
+
+// The printer answers busy while it still prints: wait until it is idle.
+bool WaitIdle(const std::string& url) {
+  IppTestPort p(url);
+  for (int i = 0; i < 60; ++i, Sleep(500))
+    if (QueryPrinter(p.get(), 1)) return true;
+  return false;
+}
+
+TEST(IppJobFlow, WholeJobsArriveByteForByteChunkedAndWithContentLength) {
+  RealIppPrinter printer;
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  std::string document = Document(1 << 20);
+
+  IppTestPort chunked(printer.url(), 30000);
+  chunked.ipp.Chunked = 1;
+  chunked.ipp.MaxChunk = 4096;
+  ASSERT_TRUE(RunJob(chunked, document, 10000)) << chunked.port.ErrorKind;
+  EXPECT_GT(chunked.ipp.JobId, 0u);
+  EXPECT_EQ(chunked.port.sentBytes, document.size());
+  EXPECT_TRUE(printer.WaitDocuments(document.size(), 20000) == document);
+
+  ASSERT_TRUE(WaitIdle(printer.url()));
+  IppTestPort plain(printer.url(), 30000);
+  ASSERT_TRUE(RunJob(plain, document, 16384)) << plain.port.ErrorKind;
+  EXPECT_GT(plain.ipp.JobId, chunked.ipp.JobId);
+  EXPECT_EQ(printer.WaitDocuments(2 * document.size(), 20000).size(), 2 * document.size());
+  EXPECT_EQ(plain.port.socket, INVALID_SOCKET);
+
+  // the job the printer is printing now can be cancelled by its id
+  EXPECT_TRUE(CancelIppJob(plain.get())) << plain.port.ErrorKind;
+}
+
+// The spooler model holds the port's job, so a test can delete it.
+class SpoolerJob {
+ public:
+  explicit SpoolerJob(Port* port) : port_(port) {
+    SpoolerModel& model = SpoolerModel::Instance();
+    model.Reset();
+    SetSpoolerCalls(SpoolerModel::Calls());
+    model.AddPrinter("IPP Printer");
+    ModelJob job;
+    job.id = 7;
+    job.printer = "IPP Printer";
+    model.AddJob(job);
+    char name[] = "IPP Printer";
+    SpoolerModel::OpenPrinterA(name, &port->printer, nullptr);
+    port->jobId = 7;
+  }
+  ~SpoolerJob() {
+    SpoolerModel::ClosePrinter(port_->printer);
+    port_->printer = nullptr;
+    SpoolerCalls none = {};
+    SetSpoolerCalls(&none);
+  }
+  // The user deletes the job; the job-status thread would see it so.
+  void Delete() {
+    SpoolerModel::Instance().ApplyJobAction(7, JobAction::kDelete);
+    port_->jobStatus |= JOB_STATUS_DELETING;
+  }
+
+ private:
+  Port* port_;
+};
+
+TEST(IppJobFlow, AChunkedJobDeletedMidSendIsClosedAndCancelledOnThePrinter) {
+  RealIppPrinter printer;
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  IppTestPort p(printer.url(), 30000);
+  p.ipp.Chunked = 1;
+  p.port.flags = PF_JOB;
+  SpoolerJob job(p.get());
+  std::string document = Document(200000);
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 100000, &taken));
+  job.Delete();
+  EXPECT_FALSE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()) + 100000,
+                        100000, &taken));
+  EXPECT_NE(p.port.socket, INVALID_SOCKET);  // left open for the end of the job
+  // the last chunk, the response with the job-id, then Cancel-Job by that id
+  EXPECT_TRUE(IppEndJob(p.get())) << p.port.ErrorKind;
+  EXPECT_GT(p.ipp.JobId, 0u);
+  EXPECT_EQ(p.port.socket, INVALID_SOCKET);
+}
+
+TEST(IppJobFlow, AJobCollectedFirstAndDeletedMidSendIsResetWithoutCancelJob) {
+  ScriptedHttpPeer peer({{{Answer(State(3))}}, {{}, 0, false}, {{Answer(State(3))}}});
+  IppTestPort p(Url(peer), 30000);
+  p.port.flags = PF_JOB;
+  p.port.jobSize = 1 << 20;
+  SpoolerJob job(p.get());
+  std::string document = Document(16384);
+  uint32_t taken = 0;
+  ASSERT_TRUE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 16384, &taken));
+  job.Delete();
+  EXPECT_FALSE(IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()), 16384, &taken));
+  EXPECT_EQ(p.port.socket, INVALID_SOCKET);
+  EXPECT_TRUE(IppEndJob(p.get()));
+  Sleep(300);
+  EXPECT_EQ(peer.requests().size(), 2u);  // the printer check and the cut Print-Job only
+}
+
+}  // namespace

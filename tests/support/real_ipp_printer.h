@@ -1,0 +1,30 @@
+// CUPS' ippeveprinter as a real IPP printer for one test, on 127.0.0.1 at
+// a port of its own (it listens on the loopback address "localhost" names).
+// It needs a system D-Bus and Avahi: those are started when absent and
+// stopped again only when this peer started them and no other printer of
+// its kind still runs. With credentials, Print-Job wants HTTP Basic,
+// checked through a throw-away PAM service. Needs root; says why when it
+// cannot start.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+class RealIppPrinter {
+ public:
+  // user/password empty: no authentication.
+  explicit RealIppPrinter(const std::string& user = "", const std::string& password = "");
+  ~RealIppPrinter();
+  bool running() const { return running_; }
+  const std::string& whyNot() const { return whyNot_; }
+  uint16_t port() const { return port_; }
+  // "http://127.0.0.1:PORT/ipp/print"
+  std::string url() const;
+  // The documents it kept, concatenated in job order, once at least bytes.
+  std::string WaitDocuments(size_t bytes, unsigned ms);
+
+ private:
+  std::string unixDir_, windowsDir_, whyNot_;
+  uint16_t port_ = 0;
+  bool running_ = false;
+};

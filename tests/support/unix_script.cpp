@@ -1,0 +1,70 @@
+#include "tests/support/unix_script.h"
+
+#include <stdio.h>
+
+#include "monitor/win.h"
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) text.append(chunk, n);
+  fclose(f);
+  return text;
+}
+
+UnixScriptDir MakeUnixScriptDir(const std::string& name) {
+  UnixScriptDir dir = {"/tmp/" + name, "Z:\\tmp\\" + name};
+  CreateDirectoryA(dir.windowsDir.c_str(), nullptr);
+  return dir;
+}
+
+bool StartUnixScript(const UnixScriptDir& dir, const char* shell, const char* script,
+                     const std::string& fileName, const std::string& args, unsigned waitMs,
+                     std::string* whyNot) {
+  std::string windowsShell = std::string("Z:") + shell;
+  for (char& c : windowsShell)
+    if (c == '/') c = '\\';
+  if (!FileExists(windowsShell)) {
+    *whyNot = std::string("no ") + shell + " reachable through drive Z:";
+    return false;
+  }
+  std::string path = dir.windowsDir + "\\" + fileName;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) {
+    *whyNot = "cannot write " + path;
+    return false;
+  }
+  fputs(script, f);
+  fclose(f);
+  std::string command = std::string(shell) + " " + dir.unixDir + "/" + fileName + " " + args;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(windowsShell.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    *whyNot = std::string("cannot start ") + shell;
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // A Unix program's handle tells nothing: the script leaves its word in a file.
+  for (DWORD start = GetTickCount(); GetTickCount() - start < waitMs; Sleep(50)) {
+    if (FileExists(dir.windowsDir + "\\ready")) {
+      Sleep(20);  // the word may still be on its way into the file
+      return true;
+    }
+    if (FileExists(dir.windowsDir + "\\failed")) {
+      Sleep(50);
+      *whyNot = ReadWholeFile(dir.windowsDir + "\\failed");
+      return false;
+    }
+  }
+  *whyNot = std::string("the script gave no sign within ") + std::to_string(waitMs / 1000) + " s";
+  return false;
+}

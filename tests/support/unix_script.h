@@ -1,0 +1,23 @@
+// Running a Unix shell script from a Wine test process: the real peers
+// (lpd, ippeveprinter) are started so. The script lives in a directory of
+// its own under /tmp and answers through files there: "ready" once it
+// serves, "failed" with the reason when it cannot.
+#pragma once
+#include <string>
+
+bool FileExists(const std::string& windowsPath);
+std::string ReadWholeFile(const std::string& windowsPath);
+
+struct UnixScriptDir {
+  std::string unixDir;     // /tmp/NAME
+  std::string windowsDir;  // Z:\tmp\NAME
+};
+// A fresh directory /tmp/NAME.
+UnixScriptDir MakeUnixScriptDir(const std::string& name);
+
+// Writes script into the directory as fileName and runs it with shell
+// ("/bin/sh", "/bin/bash") and args. True once "ready" appears within
+// waitMs; otherwise whyNot says why.
+bool StartUnixScript(const UnixScriptDir& dir, const char* shell, const char* script,
+                     const std::string& fileName, const std::string& args, unsigned waitMs,
+                     std::string* whyNot);
