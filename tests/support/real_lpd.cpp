@@ -5,6 +5,7 @@
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
 #include "tests/support/loopback.h"
+#include "tests/support/unix_program.h"
 
 namespace {
 // Started as a Unix program from the test: $1 directory, $2 address,
@@ -45,10 +46,6 @@ sleep 0.3
 rm -rf "$d"
 )SH";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::string ReadFile(const std::string& path) {
   std::string text;
   FILE* f = fopen(path.c_str(), "rb");
@@ -66,7 +63,7 @@ RealLpd::RealLpd(const char* queue) {
   FormatText(name, sizeof(name), "zor-lpd-%lu-%s", GetCurrentProcessId(), address_.c_str());
   unixDir_ = std::string("/tmp/") + name;
   windowsDir_ = std::string("Z:\\tmp\\") + name;
-  if (!Exists("Z:\\bin\\sh")) {
+  if (!PathExists("Z:\\bin\\sh")) {
     whyNot_ = "no Unix shell reachable through drive Z:";
     return;
   }
@@ -82,23 +79,17 @@ RealLpd::RealLpd(const char* queue) {
 
   std::string command =
       "/bin/sh " + unixDir_ + "/lpd.sh " + unixDir_ + " " + address_ + " " + queue;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!StartUnixProgram("Z:\\bin\\sh", command)) {
     whyNot_ = "cannot start /bin/sh";
     return;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   // A Unix program's handle tells nothing: the script leaves its word in a file.
   for (int i = 0; i < 200; ++i) {
-    if (Exists(windowsDir_ + "\\ready")) {
+    if (PathExists(windowsDir_ + "\\ready")) {
       running_ = true;
       return;
     }
-    if (Exists(windowsDir_ + "\\failed")) {
+    if (PathExists(windowsDir_ + "\\failed")) {
       Sleep(50);
       whyNot_ = ReadFile(windowsDir_ + "\\failed");
       return;
