@@ -20,11 +20,16 @@ std::string ManyPortNames() {
   return names;
 }
 
+// The commands the simulator received, once there are at least `atLeast`.
 std::vector<std::string> Commands(const PrinterSim& sim, size_t atLeast) {
   std::vector<std::string> commands;
-  for (const std::string& line : sim.WaitLog(atLeast, 3000))
-    if (line.find(" command ") != std::string::npos)
-      commands.push_back(line.substr(line.find("type=")));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20)) {
+    commands.clear();
+    for (const std::string& line : sim.Log())
+      if (line.find(" command ") != std::string::npos)
+        commands.push_back(line.substr(line.find("type=")));
+    if (commands.size() >= atLeast) break;
+  }
   return commands;
 }
 
@@ -52,13 +57,14 @@ TEST(PrintServerQuery, SpoiledOrLostAnswersAreAskedForAgain) {
   struct Case {
     std::vector<std::string> fault;
     const char* name;
+    size_t requests;  // the end message included
   } cases[] = {
-      {{"--garble", "offset", "--garble-first", "1"}, "offset of another segment"},
-      {{"--garble", "type", "--garble-first", "1"}, "type of another request"},
-      {{"--garble", "length", "--garble-first", "1"}, "length beyond the datagram"},
-      {{"--garble", "short", "--garble-first", "1"}, "shorter than the header"},
-      {{"--drop-first", "1"}, "lost (one try of 1 s)"},
-      {{"--duplicate"}, "every answer twice"},
+      {{"--garble", "offset", "--garble-first", "1"}, "offset of another segment", 3},
+      {{"--garble", "type", "--garble-first", "1"}, "type of another request", 3},
+      {{"--garble", "length", "--garble-first", "1"}, "length beyond the datagram", 3},
+      {{"--garble", "short", "--garble-first", "1"}, "shorter than the header", 3},
+      {{"--drop-first", "1"}, "lost (one try of 1 s)", 3},
+      {{"--duplicate"}, "every answer twice (the second one comes too late)", 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> options = {"--port-names", "LPT1,COM1"};
@@ -68,8 +74,8 @@ TEST(PrintServerQuery, SpoiledOrLostAnswersAreAskedForAgain) {
     char answer[64];
     ASSERT_EQ(11, Query(sim, answer, sizeof answer)) << c.name;
     EXPECT_EQ(std::string("\0LPT1\0COM1\0", 11), std::string(answer, 11)) << c.name;
-    std::vector<std::string> commands = Commands(sim, 2);
-    ASSERT_FALSE(commands.empty());
+    std::vector<std::string> commands = Commands(sim, c.requests);
+    ASSERT_EQ(c.requests, commands.size()) << c.name;
     EXPECT_EQ("type=3 offset=0 command=GET PORT_NAME", commands.back()) << c.name;
   }
 }
