@@ -11,6 +11,7 @@
 #include "host/installer.h"
 #include "host/job_driver.h"
 #include "host/monitor_loader.h"
+#include "host/search_commands.h"
 #include "host/spooler_model.h"
 #include "monitor/win.h"
 
@@ -38,7 +39,15 @@ const char kUsageText[] =
     "        [--delete-at BYTES|--delete-after MS] FILE\n"
     "      print FILE on a port; a PATH (with \\ or /) that names no port is an\n"
     "      output file, written through the port given by --via (default: the\n"
-    "      first port listed). --resume-after counts from the pause.\n";
+    "      first port listed). --resume-after counts from the pause.\n"
+    "  search\n"
+    "      open the printer search dialog; prints the device chosen with OK\n"
+    "  search --list [--seconds N]\n"
+    "      search without a window for N seconds (default 3) and print every\n"
+    "      distinct device that answers: IP address, MAC address, model\n"
+    "  query-server HOST [--port N] [COMMAND]\n"
+    "      ask a print server (UDP port 19541 by default) a command, by default\n"
+    "      \"GET PORT_NAME\", and print its answer\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) fprintf(stderr, "spoolhost: %s\n\n", problem.c_str());
@@ -413,6 +422,10 @@ int main(int argc, char** argv) {
     rc = DeletePort(dll, args);
   else if (command == "print")
     rc = Print(dll, args);
+  else if (command == "search")
+    rc = RunSearchCommand(dll, args);
+  else if (command == "query-server")
+    rc = RunQueryServerCommand(dll, args);
   else
     rc = Usage("unknown command \"" + command + "\"");
   fflush(stdout);
