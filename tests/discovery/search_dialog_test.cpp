@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,25 @@ class SearchDialog : public testing::Test {
 
   std::string IniPath() { return dir_.path() + "\\Zormon.ini"; }
 
+  // The search dialog, run on a thread of its own as its caller would.
+  HWND OpenSearch() {
+    memset(&result_, 0xAB, sizeof result_);
+    worker_.reset(new Worker([this] { return RunSearchDialog(nullptr, &result_); }));
+    return WaitForDialog(kSearchCaption);
+  }
+  HWND OpenSettings(HWND search) {
+    ClickButton(search, IDC_SEARCH_SETTINGS);
+    return WaitForDialog(kSettingsCaption);
+  }
+  // Presses OK or Cancel; the dialog's result_.
+  long long EndSearch(HWND search, int button) {
+    ClickButton(search, button);
+    return worker_->Join(5000);
+  }
+
   ui_test::IniDir dir_;
+  SearchResult result_;
+  std::unique_ptr<Worker> worker_;
 };
 
 const std::vector<std::string> kThreeDevices = {
@@ -160,10 +179,7 @@ TEST_F(SearchDialog, ListsEachDeviceOnceSortedByAddressTextAndOkHandsItOver) {
   PrinterSim sim(options);
   ASSERT_TRUE(sim.running()) << sim.whyNot();
   ListSimulators({&sim});
-  SearchResult result;
-  memset(&result, 0xAB, sizeof result);
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
   std::vector<Row> rows = WaitRows(dialog, 3);
   std::vector<Row> expected = {{"10.0.0.5", "00:80:92:00:00:05", "LX-500 & Co"},
@@ -175,13 +191,12 @@ TEST_F(SearchDialog, ListsEachDeviceOnceSortedByAddressTextAndOkHandsItOver) {
 
   // Choosing the second row and pressing OK hands its record over.
   ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  ClickButton(dialog, IDOK);
-  ASSERT_EQ(1, worker.Join(5000));
-  EXPECT_STREQ("192.168.1.10", result.ipAddress);
-  EXPECT_STREQ("PS-1000 Server", result.modelName);
-  EXPECT_EQ(19541, result.port);
+  ASSERT_EQ(1, EndSearch(dialog, IDOK));
+  EXPECT_STREQ("192.168.1.10", result_.ipAddress);
+  EXPECT_STREQ("PS-1000 Server", result_.modelName);
+  EXPECT_EQ(19541, result_.port);
   const uint8_t mac[6] = {0x00, 0x80, 0x92, 0x00, 0x00, 0x0A};
-  EXPECT_EQ(0, memcmp(mac, result.mac, 6));
+  EXPECT_EQ(0, memcmp(mac, result_.mac, 6));
 }
 
 TEST_F(SearchDialog, ModelFilterEndsAtTheFirstMissingNumber) {
@@ -190,9 +205,7 @@ TEST_F(SearchDialog, ModelFilterEndsAtTheFirstMissingNumber) {
   ListSimulators({&sim});
   SetModelFilter(1, "LX-");
   SetModelFilter(3, "PS-");  // after the missing number 2: not read
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
   std::vector<std::string> shown = {"10.0.0.5", "192.168.1.9"};
   EXPECT_EQ(shown, Column(WaitRows(dialog, 2), 0));
@@ -200,17 +213,14 @@ TEST_F(SearchDialog, ModelFilterEndsAtTheFirstMissingNumber) {
   ClickButton(dialog, IDC_SEARCH_AGAIN);
   sim.WaitLog(2, 3000);
   EXPECT_EQ(shown, Column(WaitRows(dialog, 2), 0));
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
 
 TEST_F(SearchDialog, ColumnClicksSortAndNewRepliesSortByAddressAgain) {
   PrinterSim sim(kThreeDevices);
   ASSERT_TRUE(sim.running()) << sim.whyNot();
   ListSimulators({&sim});
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
   ASSERT_EQ(3u, WaitRows(dialog, 3).size());
   ClickColumn(dialog, 1);
@@ -229,8 +239,7 @@ TEST_F(SearchDialog, ColumnClicksSortAndNewRepliesSortByAddressAgain) {
   ClickColumn(dialog, 0);
   EXPECT_EQ((std::vector<std::string>{"10.0.0.5", "192.168.1.10", "192.168.1.9"}),
             Column(Rows(dialog), 0));
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
 
 TEST_F(SearchDialog, SpoiledRepliesAreIgnored) {
@@ -238,16 +247,13 @@ TEST_F(SearchDialog, SpoiledRepliesAreIgnored) {
     PrinterSim sim({"--device", "192.168.1.9", "00:80:92:00:00:09", "LX-300", "--garble", kind});
     ASSERT_TRUE(sim.running()) << sim.whyNot();
     ListSimulators({&sim});
-    SearchResult result = {};
-    Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-    HWND dialog = WaitForDialog(kSearchCaption);
+    HWND dialog = OpenSearch();
     ASSERT_TRUE(dialog);
     ASSERT_EQ(1u, sim.WaitLog(1, 3000).size()) << kind;
     Sleep(300);
     EXPECT_TRUE(Rows(dialog).empty()) << kind;
     // OK with nothing listed chooses nothing.
-    ClickButton(dialog, IDOK);
-    EXPECT_EQ(0, worker.Join(5000)) << kind;
+    EXPECT_EQ(0, EndSearch(dialog, IDOK)) << kind;
   }
 }
 
@@ -256,16 +262,13 @@ TEST_F(SearchDialog, ColumnWidthsComeFromTheRegistryAndAreKept) {
   const BYTE wide[4] = {200, 0, 0, 0};
   RegSetValueExA(key, "Column02", 0, REG_BINARY, wide, 4);
   RegCloseKey(key);
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
   HWND list = GetDlgItem(dialog, IDC_SEARCH_LIST);
   EXPECT_EQ(110, ListView_GetColumnWidth(list, 0));
   EXPECT_EQ(200, ListView_GetColumnWidth(list, 2));
   ListView_SetColumnWidth(list, 1, 150);
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
   EXPECT_EQ(110, StoredWidth(0));
   EXPECT_EQ(150, StoredWidth(1));
   EXPECT_EQ(200, StoredWidth(2));
@@ -333,12 +336,9 @@ HWND WaitFocus(HWND window, HWND expected) {
 
 TEST_F(SearchDialog, BroadcastSettingsCheckEveryAddressAndSaveTheList) {
   dir_.Write("Zormon.ini", "[UserDefined]\nUDPCount=2\nUDP00=c0a80aff\nUDP01=0a0000ff\n");
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
-  ClickButton(dialog, IDC_SEARCH_SETTINGS);
-  HWND settings = WaitForDialog(kSettingsCaption);
+  HWND settings = OpenSettings(dialog);
   ASSERT_TRUE(settings);
   EXPECT_EQ((std::vector<std::string>{"10.0.0.255", "192.168.10.255"}), Entries(settings));
   EXPECT_EQ(0, Selected(settings));
@@ -396,21 +396,17 @@ TEST_F(SearchDialog, BroadcastSettingsCheckEveryAddressAndSaveTheList) {
   EXPECT_STREQ("00000000", first);   // "0.0.0.0" sorts first as text
   EXPECT_STREQ("ac10ffff", last);    // then "192.168.10.255" was deleted
   EXPECT_STREQ("gone", beyond);
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
 
 TEST_F(SearchDialog, BroadcastSettingsCancelKeepsTheFileAndEmptyListRemovesTheCount) {
   dir_.Write("Zormon.ini", "[UserDefined]\nUDPCount=1\nUDP00=c0a80aff\n");
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
   std::string path = IniPath();
   char count[16];
 
-  ClickButton(dialog, IDC_SEARCH_SETTINGS);
-  HWND settings = WaitForDialog(kSettingsCaption);
+  HWND settings = OpenSettings(dialog);
   ASSERT_TRUE(settings);
   ClickButton(settings, IDC_BROADCAST_DELETE);
   Sleep(100);
@@ -422,8 +418,7 @@ TEST_F(SearchDialog, BroadcastSettingsCancelKeepsTheFileAndEmptyListRemovesTheCo
   GetPrivateProfileStringA("UserDefined", "UDPCount", "", count, sizeof count, path.c_str());
   EXPECT_STREQ("1", count);
 
-  ClickButton(dialog, IDC_SEARCH_SETTINGS);
-  settings = WaitForDialog(kSettingsCaption);
+  settings = OpenSettings(dialog);
   ASSERT_TRUE(settings);
   ClickButton(settings, IDC_BROADCAST_DELETE);
   ClickButton(settings, IDOK);
@@ -432,17 +427,13 @@ TEST_F(SearchDialog, BroadcastSettingsCancelKeepsTheFileAndEmptyListRemovesTheCo
   EXPECT_STREQ("none", count);
   GetPrivateProfileStringA("UserDefined", "UDP00", "none", count, sizeof count, path.c_str());
   EXPECT_STREQ("none", count);
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
 
 TEST_F(SearchDialog, ByteBoxesMoveLikeOneAddressField) {
-  SearchResult result = {};
-  Worker worker([&] { return RunSearchDialog(nullptr, &result); });
-  HWND dialog = WaitForDialog(kSearchCaption);
+  HWND dialog = OpenSearch();
   ASSERT_TRUE(dialog);
-  ClickButton(dialog, IDC_SEARCH_SETTINGS);
-  HWND settings = WaitForDialog(kSettingsCaption);
+  HWND settings = OpenSettings(dialog);
   ASSERT_TRUE(settings);
   HWND box[4];
   for (int i = 0; i < 4; ++i) box[i] = GetDlgItem(settings, IDC_BROADCAST_BYTE1 + i);
@@ -470,6 +461,5 @@ TEST_F(SearchDialog, ByteBoxesMoveLikeOneAddressField) {
   press(box[1], VK_LEFT);
   EXPECT_EQ(box[0], FocusOf(settings));
   ClickButton(settings, IDCANCEL);
-  ClickButton(dialog, IDCANCEL);
-  EXPECT_EQ(0, worker.Join(5000));
+  EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
