@@ -12,6 +12,7 @@
 #include "host/ipp_query.h"
 #include "host/job_driver.h"
 #include "host/monitor_loader.h"
+#include "host/search_commands.h"
 #include "host/spooler_model.h"
 #include "monitor/win.h"
 
@@ -43,7 +44,15 @@ const char kUsageText[] =
     "  ipp-query --url URL [--proxy HOST:PORT] [--user U --password P] [--query 0|1|2]\n"
     "      ask an IPP printer for its state through the monitor's IPP code:\n"
     "      query 0 make and model, 1 (default) state, reasons and accepting-jobs,\n"
-    "      2 state and reasons\n";
+    "      2 state and reasons\n"
+    "  search\n"
+    "      open the printer search dialog; prints the device chosen with OK\n"
+    "  search --list [--seconds N]\n"
+    "      search without a window for N seconds (default 3) and print every\n"
+    "      distinct device that answers: IP address, MAC address, model\n"
+    "  query-server HOST [--port N] [COMMAND]\n"
+    "      ask a print server (UDP port 19541 by default) a command, by default\n"
+    "      \"GET PORT_NAME\", and print its answer\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) fprintf(stderr, "spoolhost: %s\n\n", problem.c_str());
@@ -464,6 +473,10 @@ int main(int argc, char** argv) {
     rc = DeletePort(dll, args);
   else if (command == "print")
     rc = Print(dll, args);
+  else if (command == "search")
+    rc = RunSearchCommand(dll, args);
+  else if (command == "query-server")
+    rc = RunQueryServerCommand(dll, args);
   else
     rc = Usage("unknown command \"" + command + "\"");
   fflush(stdout);

@@ -5,22 +5,9 @@
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
 #include "tests/support/loopback.h"
+#include "tests/support/unix_script.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadText(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
-  fclose(f);
-  return text;
-}
 
 bool WriteText(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -42,15 +29,7 @@ bool StartShell(const std::string& command) {
   std::string line = "/bin/sh -c \"";
   for (char c : command) line += c == '"' ? std::string("\\\"") : std::string(1, c);
   line += "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  return StartUnixProgram("Z:\\bin\\sh", line);
 }
 
 std::string Unescape(const std::string& value) {
@@ -77,7 +56,7 @@ std::string RunUnixCommand(const std::string& command, const std::string& window
   if (!StartShell("(" + command + ") > " + out + ".out 2> " + out + ".err; touch " + out + ".done"))
     return std::string();
   for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50))
-    if (Exists(windowsDir + "\\" + name + ".done")) return ReadText(windowsDir + "\\" + name + ".out");
+    if (FileExists(windowsDir + "\\" + name + ".done")) return ReadWholeFile(windowsDir + "\\" + name + ".out");
   return std::string();
 }
 
@@ -87,7 +66,7 @@ SmtpRecorder::SmtpRecorder(const SmtpRecorderOptions& options) {
   FormatText(name, sizeof name, "zor-smtp-%lu-%s", GetCurrentProcessId(), address_.c_str());
   unixDir_ = std::string("/tmp/") + name;
   windowsDir_ = std::string("Z:\\tmp\\") + name;
-  if (!Exists("Z:\\bin\\sh") || !Exists("Z:\\usr\\bin\\python3")) {
+  if (!FileExists("Z:\\bin\\sh") || !FileExists("Z:\\usr\\bin\\python3")) {
     whyNot_ = "no /bin/sh or /usr/bin/python3 reachable through drive Z:";
     return;
   }
@@ -104,18 +83,18 @@ SmtpRecorder::SmtpRecorder(const SmtpRecorderOptions& options) {
     return;
   }
   for (int i = 0; i < 300; ++i) {
-    if (Exists(windowsDir_ + "\\ready")) {
+    if (FileExists(windowsDir_ + "\\ready")) {
       running_ = true;
       return;
     }
-    if (Exists(windowsDir_ + "\\failed")) {
+    if (FileExists(windowsDir_ + "\\failed")) {
       Sleep(50);
-      whyNot_ = ReadText(windowsDir_ + "\\failed");
+      whyNot_ = ReadWholeFile(windowsDir_ + "\\failed");
       return;
     }
     Sleep(50);
   }
-  whyNot_ = "the SMTP recorder gave no sign within 15 s: " + ReadText(windowsDir_ + "\\log");
+  whyNot_ = "the SMTP recorder gave no sign within 15 s: " + ReadWholeFile(windowsDir_ + "\\log");
 }
 
 SmtpRecorder::~SmtpRecorder() {

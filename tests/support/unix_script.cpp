@@ -8,6 +8,18 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool StartUnixProgram(const char* program, std::string commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::string text;
   FILE* f = fopen(path.c_str(), "rb");
@@ -43,16 +55,10 @@ bool StartUnixScript(const UnixScriptDir& dir, const char* shell, const char* sc
   fputs(script, f);
   fclose(f);
   std::string command = std::string(shell) + " " + dir.unixDir + "/" + fileName + " " + args;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(windowsShell.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!StartUnixProgram(windowsShell.c_str(), command)) {
     *whyNot = std::string("cannot start ") + shell;
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   // A Unix program's handle tells nothing: the script leaves its word in a file.
   for (DWORD start = GetTickCount(); GetTickCount() - start < waitMs; Sleep(50)) {
     if (FileExists(dir.windowsDir + "\\ready")) {

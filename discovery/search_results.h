@@ -1,0 +1,50 @@
+// The devices a search has found: one record per distinct MAC address,
+// optionally limited to model names that contain one of the filter texts.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "discovery/discovery_protocol.h"
+
+// One device found by the search, as handed to the caller of the search
+// dialog (40 bytes).
+struct SearchResult {
+  uint8_t mac[6];
+  uint16_t port;        // UDP port the reply came from, host byte order
+  char ipAddress[16];   // "%d.%d.%d.%d" of the reply's address field
+  char modelName[16];   // terminated
+};
+static_assert(sizeof(SearchResult) == 40, "SearchResult is a 40-byte record");
+static_assert(offsetof(SearchResult, port) == 6 && offsetof(SearchResult, ipAddress) == 8 &&
+                  offsetof(SearchResult, modelName) == 24,
+              "SearchResult field offsets");
+
+const int kMaxSearchResults = 128;
+const int kMaxModelFilters = 128;
+const size_t kModelFilterCap = 48;  // 47 characters and the terminator
+
+struct ModelFilter {
+  char texts[kMaxModelFilters][kModelFilterCap];
+  int count;
+  // Texts longer than 47 characters are cut; empty ones are skipped.
+  void Add(const char* text);
+  bool active() const { return count > 0; }
+  // Case-sensitive: the model name contains one of the texts.
+  bool Admits(const char* modelName) const;
+};
+
+struct ResultStore {
+  SearchResult results[kMaxSearchResults];
+  int count;
+  int chosen;  // index of the chosen result, -1 for none
+
+  void Clear();
+  // Stores the reply as a new result and gives its index, or -1 when it is
+  // ignored: the store is full, the address is 0, the filter hides the
+  // model, or a stored result has the same MAC address.
+  int Add(const SearchReply& reply, uint16_t sourcePort, const ModelFilter& filter);
+};
+
+// The text of a result in a list column: 0 IP address, 1 MAC address,
+// 2 model name.
+void ResultColumnText(const SearchResult& result, int column, char* text, size_t cap);
