@@ -303,8 +303,8 @@ TEST_F(AddPortWizard, SecondAddPortWhileOpenIsRefusedAndTheMutexIsHeld) {
 
   std::string name = monitorName();
   Worker second([&] {
-    SetLastError(0);
-    return table().AddPort(nullptr, nullptr, &name[0]);
+    HostWindow owner("second caller");
+    return table().AddPort(nullptr, owner.handle(), &name[0]);
   });
   EXPECT_EQ("The Add Port wizard is already open.", AnswerMessage());
   EXPECT_EQ(TRUE, second.Join());

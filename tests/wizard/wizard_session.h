@@ -19,9 +19,14 @@ class WizardSession {
     frame_ = dialog_driver::WaitForDialogWithControl(IDC_WIZ_PICTURE);
   }
   HWND frame() const { return frame_; }
-  // The page now shown that holds this control (after a step, waits for it).
+  // The page now shown that holds this control (after a step, waits for it
+  // and for the frame to finish the step: buttons and picture come after the
+  // page is shown).
   HWND Page(int controlId) const {
-    return dialog_driver::WaitForChildDialogWithControl(frame_, controlId);
+    HWND page = dialog_driver::WaitForChildDialogWithControl(frame_, controlId);
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    return page;
   }
   void Next() const { dialog_driver::ClickButton(frame_, IDC_WIZ_NEXT); }
   void Back() const { dialog_driver::ClickButton(frame_, IDC_WIZ_BACK); }
