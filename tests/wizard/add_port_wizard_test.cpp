@@ -19,12 +19,7 @@ namespace {
 
 class AddPortWizard : public MonitorTest {
  protected:
-  MonitorFixtureOptions Options() const override {
-    MonitorFixtureOptions options;
-    options.setSmtp = true;
-    options.smtp = 1;
-    return options;
-  }
+  MonitorFixtureOptions Options() const override { return wizard_test::AllKindsOffered(); }
 
   std::string RegText(const std::string& port, const char* value) {
     char text[300] = "";

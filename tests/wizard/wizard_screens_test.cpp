@@ -12,12 +12,7 @@ namespace {
 
 class DISABLED_ScreensWizard : public MonitorTest {
  protected:
-  MonitorFixtureOptions Options() const override {
-    MonitorFixtureOptions options;
-    options.setSmtp = true;
-    options.smtp = 1;
-    return options;
-  }
+  MonitorFixtureOptions Options() const override { return wizard_test::AllKindsOffered(); }
   void SetUp() override {
     MonitorTest::SetUp();
     screenshot::PrepareIniFolder(folder());

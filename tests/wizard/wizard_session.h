@@ -10,6 +10,14 @@
 
 namespace wizard_test {
 
+// A monitor that offers all four kinds of port ("SMTP" set).
+inline MonitorFixtureOptions AllKindsOffered() {
+  MonitorFixtureOptions options;
+  options.setSmtp = true;
+  options.smtp = 1;
+  return options;
+}
+
 const char kMessageCaption[] = "VQ-MRD0000000000 Network Printer Error Message";
 
 class WizardSession {
