@@ -78,7 +78,7 @@ TEST_F(AddPortWizard, RawPortTypedByHandIsAddedAndPrints) {
   ASSERT_TRUE(wizard.frame());
   ToRawPage(wizard, printer.address());
   wizard.Next();
-  HWND name = wizard.Page(IDC_NAME_FIELD);
+  HWND name = wizard.Page(IDC_NAME_LABEL);
   ASSERT_TRUE(name);
   const std::string proposed = std::string(printer.address()) + "_9100";
   EXPECT_EQ(proposed, ControlText(name, IDC_NAME_FIELD));
@@ -116,7 +116,7 @@ TEST_F(AddPortWizard, LprPortWithItsOwnNameIsAddedAndPrints) {
   SendMessageA(GetDlgItem(page, IDC_LPR_QUEUE), CB_SELECTSTRING, static_cast<WPARAM>(-1),
                reinterpret_cast<LPARAM>("lp_p1"));
   wizard.Next();
-  HWND name = wizard.Page(IDC_NAME_FIELD);
+  HWND name = wizard.Page(IDC_NAME_LABEL);
   ASSERT_TRUE(name);
   EXPECT_EQ(std::string(lpd.address()) + ":lp_p1", ControlText(name, IDC_NAME_FIELD));
   SetControlText(name, IDC_NAME_FIELD, "Office LPR");
@@ -172,7 +172,7 @@ TEST_F(AddPortWizard, BackAndNextSetPictureAndButtonsForEachPage) {
   EXPECT_EQ(IDB_WIZARD_LETTER, ShownPicture(wizard.frame(), module(), IDB_WIZARD_LETTER));
   EXPECT_TRUE(wizard.BackEnabled());
   wizard.Next();
-  ASSERT_TRUE(wizard.Page(IDC_NAME_FIELD));
+  ASSERT_TRUE(wizard.Page(IDC_NAME_LABEL));
   EXPECT_EQ("&Next >", wizard.NextText());
   EXPECT_EQ(IDB_WIZARD_LETTER, ShownPicture(wizard.frame(), module(), IDB_WIZARD_LETTER))
       << "the name page keeps the picture";
@@ -180,7 +180,7 @@ TEST_F(AddPortWizard, BackAndNextSetPictureAndButtonsForEachPage) {
   ASSERT_TRUE(wizard.Page(IDC_RAWF_NAME_LABEL));
   EXPECT_EQ("Finish", wizard.NextText());
   wizard.Back();
-  ASSERT_TRUE(wizard.Page(IDC_NAME_FIELD));
+  ASSERT_TRUE(wizard.Page(IDC_NAME_LABEL));
   EXPECT_EQ("&Next >", wizard.NextText()) << "Back from a finish page restores Next";
   wizard.Back();
   ASSERT_TRUE(wizard.Page(IDC_RAW_SEARCH));
@@ -233,7 +233,7 @@ TEST_F(AddPortWizard, BadInputIsRefusedWithItsMessageAndTheFocusOnTheField) {
   }
   SetControlText(raw, IDC_HOST_FIELD, "127.0.0.1");
   wizard.Next();
-  HWND name = wizard.Page(IDC_NAME_FIELD);
+  HWND name = wizard.Page(IDC_NAME_LABEL);
   ASSERT_TRUE(name);
   struct NameCase {
     const char* name;
@@ -277,7 +277,7 @@ TEST_F(AddPortWizard, CancelAtAnyStepAddsNothing) {
       }
       for (int i = 0; i < c.steps; ++i) {
         wizard.Next();
-        wizard.Page(i == 0 ? IDC_NAME_FIELD : (c.raw ? IDC_RAWF_NAME_LABEL : IDC_LPRF_NAME));
+        wizard.Page(i == 0 ? IDC_NAME_LABEL : (c.raw ? IDC_RAWF_NAME_LABEL : IDC_LPRF_NAME));
       }
     }
     wizard.Cancel();
@@ -309,6 +309,25 @@ TEST_F(AddPortWizard, SecondAddPortWhileOpenIsRefusedAndTheMutexIsHeld) {
   held = OpenMutexA(SYNCHRONIZE, FALSE, mutexName.c_str());
   EXPECT_TRUE(held == nullptr) << "released when the wizard ends";
   if (held) CloseHandle(held);
+}
+
+}  // namespace
+
+namespace {
+
+class AddPortWizardWithoutMail : public MonitorTest {};
+
+TEST_F(AddPortWizardWithoutMail, OffersThreeKindsAndSaysSo) {
+  WizardSession wizard(*this);
+  ASSERT_TRUE(wizard.frame());
+  HWND type = wizard.Page(IDC_TYPE_LPR);
+  ASSERT_TRUE(type);
+  EXPECT_FALSE(IsControlVisible(type, IDC_TYPE_EMAIL));
+  EXPECT_FALSE(IsControlEnabled(type, IDC_TYPE_EMAIL));
+  EXPECT_EQ(std::string::npos, ControlText(type, IDC_TYPE_EXPLANATION).find("E-mail"));
+  EXPECT_NE(std::string::npos, ControlText(type, IDC_TYPE_EXPLANATION).find("IPP also reaches"));
+  wizard.Cancel();
+  EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST_F(DISABLED_ScreensWizard, LprPath) {
   SetControlText(page, IDC_HOST_FIELD, "127.0.0.1");
   Shoot(wizard, IDC_LPR_SEARCH, "wizard-2-lpr");
   wizard.Next();
-  SetControlText(wizard.Page(IDC_NAME_FIELD), IDC_NAME_FIELD, "Office LPR");
-  Shoot(wizard, IDC_NAME_FIELD, "wizard-3-name");
+  SetControlText(wizard.Page(IDC_NAME_LABEL), IDC_NAME_FIELD, "Office LPR");
+  Shoot(wizard, IDC_NAME_LABEL, "wizard-3-name");
   wizard.Next();
   Shoot(wizard, IDC_LPRF_NAME, "wizard-4-lpr-finish");
   wizard.Cancel();
@@ -48,7 +48,7 @@ TEST_F(DISABLED_ScreensWizard, RawPath) {
   SetControlText(wizard.Page(IDC_RAW_SEARCH), IDC_HOST_FIELD, "192.168.1.20");
   Shoot(wizard, IDC_RAW_SEARCH, "wizard-5-raw");
   wizard.Next();
-  wizard.Page(IDC_NAME_FIELD);
+  wizard.Page(IDC_NAME_LABEL);
   wizard.Next();
   Shoot(wizard, IDC_RAWF_NAME_LABEL, "wizard-6-raw-finish");
   wizard.Cancel();

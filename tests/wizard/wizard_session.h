@@ -27,9 +27,9 @@ class WizardSession {
     frame_ = dialog_driver::WaitForDialogWithControl(IDC_WIZ_PICTURE);
   }
   HWND frame() const { return frame_; }
-  // The page now shown that holds this control (after a step, waits for it
-  // and for the frame to finish the step: buttons and picture come after the
-  // page is shown).
+  // The page now shown that holds this control (name one that only the
+  // wanted page has), once the frame has finished the step: buttons and
+  // picture are set after the page is shown.
   HWND Page(int controlId) const {
     HWND page = dialog_driver::WaitForChildDialogWithControl(frame_, controlId);
     DWORD_PTR ignored;
