@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_window.h"
 #include "host/installer.h"
 #include "host/ipp_query.h"
 #include "host/job_driver.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kNoMonitor = 3 };
+enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kNoMonitor = 3, kCancelled = 4 };
 
 const char kUsageText[] =
     "usage: spoolhost [--monitor DLL] COMMAND [options]\n"
@@ -33,6 +34,11 @@ const char kUsageText[] =
     "  add-port NAME --kind email --smtp S --from-name N --from-addr A --to A1,A2\n"
     "      each with any number of --set Name=Data for further values;\n"
     "      for lpr, --port is the print server's discovery port (19541 by default)\n"
+    "  add-port --wizard\n"
+    "      add a port through the monitor's Add Port wizard (needs a display);\n"
+    "      exit code 4 when the wizard is cancelled\n"
+    "  configure NAME\n"
+    "      open the monitor's configuration dialog of port NAME (needs a display)\n"
     "  delete-port NAME\n"
     "  print --port NAME|PATH [--via PORT] [--printer P] [--job-id N] [--user U]\n"
     "        [--document D] [--datatype RAW] [--piece BYTES] [--bidi]\n"
@@ -249,7 +255,65 @@ bool ParseProxy(const std::string& proxy, std::string* host, DWORD* port, std::s
   return CheckProxyName(*host, problem);
 }
 
+// AddPort with a window, as a spooler's "Add Port" button calls it: the
+// monitor shows its wizard; the ports listed afterwards tell what it added.
+int AddPortWithWizard(const std::string& dll, const std::vector<std::string>& args) {
+  Arguments a(args, {}, {"--wizard"});
+  if (!a.problem().empty()) return Usage(a.problem());
+  if (!a.positionals().empty()) return Usage("add-port --wizard takes no port name: the wizard asks");
+  std::string monitorName = MonitorNameForDll(dll);
+  if (!MonitorInstalled(monitorName))
+    return Fail("\"" + monitorName + "\" is not installed; run: spoolhost install");
+  LoadedMonitor monitor;
+  std::string error;
+  if (!monitor.Load(dll, &error)) return Fail(error, kNoMonitor);
+  std::vector<std::string> before, after;
+  if (!ListMonitorPortNames(monitor.table(), &before, &error)) return Fail(error);
+  HostWindow owner("spoolhost");
+  std::vector<char> name(monitorName.begin(), monitorName.end());
+  name.push_back('\0');
+  SetLastError(0);
+  if (!monitor.table().AddPort(nullptr, owner.handle(), name.data())) {
+    DWORD code = GetLastError();
+    if (code == ERROR_CANCELLED) {
+      printf("the Add Port wizard was cancelled; no port added\n");
+      return kCancelled;
+    }
+    return Fail("AddPort failed: " + DescribeError(code));
+  }
+  if (!ListMonitorPortNames(monitor.table(), &after, &error)) return Fail(error);
+  bool added = false;
+  for (const std::string& port : after) {
+    bool old = false;
+    for (const std::string& b : before) old = old || b == port;
+    if (old) continue;
+    printf("added port \"%s\" to \"%s\"\n", port.c_str(), monitorName.c_str());
+    added = true;
+  }
+  if (!added) printf("no port added\n");
+  return kOk;
+}
+
+int Configure(const std::string& dll, const std::vector<std::string>& args) {
+  Arguments a(args, {}, {});
+  if (!a.problem().empty()) return Usage(a.problem());
+  if (a.positionals().size() != 1) return Usage("configure wants exactly one port name");
+  LoadedMonitor monitor;
+  std::string error;
+  if (!monitor.Load(dll, &error)) return Fail(error, kNoMonitor);
+  HostWindow owner("spoolhost");
+  std::vector<char> name(a.positionals()[0].begin(), a.positionals()[0].end());
+  name.push_back('\0');
+  SetLastError(0);
+  if (!monitor.table().ConfigurePort(nullptr, owner.handle(), name.data()))
+    return Fail("ConfigurePort failed: " + DescribeError(GetLastError()));
+  printf("configured port \"%s\"\n", a.positionals()[0].c_str());
+  return kOk;
+}
+
 int AddPort(const std::string& dll, const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--wizard") return AddPortWithWizard(dll, args);
   Arguments a(args,
               {"--kind", "--host", "--queue", "--port", "--url", "--proxy", "--smtp",
                "--from-name", "--from-addr", "--to"},
@@ -469,6 +533,8 @@ int main(int argc, char** argv) {
     rc = Ports(dll, args);
   else if (command == "add-port")
     rc = AddPort(dll, args);
+  else if (command == "configure")
+    rc = Configure(dll, args);
   else if (command == "delete-port")
     rc = DeletePort(dll, args);
   else if (command == "print")

@@ -3,6 +3,10 @@
 #include <stdio.h>
 
 #include "monitor/bounded_text.h"
+#include "monitor/win.h"
+
+#include <commctrl.h>
+
 #include "monitor/enum_ports.h"
 #include "monitor/job_pipeline.h"
 #include "monitor/monitor_lock.h"
@@ -13,6 +17,8 @@
 #include "monitor/spooler_calls.h"
 #include "ui/ini_texts.h"
 #include "ui/startup_message.h"
+#include "ui/wizard_frame.h"
+#include "ui/wizard_state.h"
 
 namespace {
 const UINT kNoTcpIpMessage = 508;
@@ -84,17 +90,31 @@ BOOL WINAPI DeletePort(LPSTR, HWND, LPSTR portName) {
 }
 
 BOOL WINAPI AddPort(LPSTR, HWND window, LPSTR) {
-  if (!window && AdoptRegisteredPort()) return TRUE;
+  if (!window) {
+    SetLastError(0);
+    if (AdoptRegisteredPort()) return TRUE;
+    // A caller without a window (an installer) that left nothing to adopt
+    // gets a failure, not a wizard that no one may be there to answer.
+    if (GetLastError() != ERROR_INVALID_PARAMETER) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   HANDLE mutex = CreateNamedMutex("Add %s");
   if (g_wizardShowing) {
     ShowLimitMessage(window, "IDS_ADD_PORT_LIMIT");
     if (mutex) CloseHandle(mutex);
     return TRUE;
   }
-  // The Add Port wizard is not part of this build yet.
+  g_wizardShowing = true;
+  ResetWizardState();
+  InitCommonControls();
+  INT_PTR result = RunWizard(window);
+  g_wizardShowing = false;
   if (mutex) CloseHandle(mutex);
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+  if (result != 1) {
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL WINAPI ConfigurePort(LPSTR, HWND window, LPSTR portName) {

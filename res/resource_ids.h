@@ -27,6 +27,66 @@
 #define IDS_MASTER_IPP_TIMEOUT 519
 #define IDS_MASTER_LAST 555
 
+// Add Port wizard: pictures, frame and pages.
+#define IDB_WIZARD_TYPE 100
+#define IDB_WIZARD_LPR 101
+#define IDB_WIZARD_NETWORK 102
+#define IDB_WIZARD_LETTER 103
+
+#define IDD_WIZARD 200
+#define IDC_WIZ_NEXT 201
+#define IDC_WIZ_BACK 202
+#define IDC_WIZ_PICTURE 203
+#define IDC_WIZ_SEPARATOR 204
+
+#define IDD_PAGE_TYPE 205
+#define IDC_TYPE_EXPLANATION 206
+#define IDC_TYPE_LPR 207
+#define IDC_TYPE_IPP 208
+#define IDC_TYPE_RAW 209
+#define IDC_TYPE_EMAIL 210
+
+#define IDD_PAGE_NAME 211
+#define IDC_NAME_EXPLANATION 212
+#define IDC_NAME_LABEL 213
+#define IDC_NAME_FIELD 214
+
+#define IDD_PAGE_CONNECTION 215
+#define IDC_CONN_EXPLANATION 216
+#define IDC_CONN_MODEM 217
+#define IDC_CONN_LAN 218
+
+#define IDD_PAGE_LPR 242
+#define IDC_LPR_EXPLANATION 243
+#define IDC_LPR_HOST_LABEL 244
+#define IDC_HOST_FIELD 245
+#define IDC_LPR_QUEUE_LABEL 246
+#define IDC_LPR_QUEUE 247
+#define IDC_LPR_SEARCH 248
+
+#define IDD_PAGE_LPR_FINISH 249
+#define IDC_LPRF_EXPLANATION 250
+#define IDC_LPRF_HOST_LABEL 251
+#define IDC_LPRF_HOST 252
+#define IDC_LPRF_QUEUE_LABEL 253
+#define IDC_LPRF_QUEUE 254
+#define IDC_LPRF_NAME_LABEL 255
+#define IDC_LPRF_NAME 256
+
+#define IDD_PAGE_RAW 324
+#define IDC_RAW_EXPLANATION 325
+#define IDC_RAW_HOST_LABEL 326
+#define IDC_RAW_SEARCH 327
+#define IDD_PAGE_RAW_FINISH 328
+#define IDC_RAWF_NAME_LABEL 329
+
+// Stands in the wizard for the kinds whose pages this build has not got.
+#define IDD_PAGE_UNAVAILABLE 610
+#define IDC_UNAVAILABLE_TEXT 611
+// Built-in texts for what the dialog text file may lack.
+#define IDS_WIZARD_FINISH 600
+#define IDS_WIZARD_TYPES_NO_MAIL 601
+
 // Printer search and its broadcast address settings.
 #define IDB_ADDRESS_DOTS 104
 #define IDD_SEARCH 257

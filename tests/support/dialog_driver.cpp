@@ -57,6 +57,30 @@ HWND WaitForDialogWithControl(int controlId, DWORD timeoutMs) {
       timeoutMs);
 }
 
+namespace {
+BOOL CALLBACK FindChildDialogWithControl(HWND window, LPARAM p) {
+  ControlSearch* search = reinterpret_cast<ControlSearch*>(p);
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+      GetDlgItem(window, search->id)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND WaitForChildDialogWithControl(HWND parent, int controlId, DWORD timeoutMs) {
+  return WaitVisible(
+      [&] {
+        ControlSearch search = {controlId, nullptr};
+        EnumChildWindows(parent, FindChildDialogWithControl, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+      },
+      timeoutMs);
+}
+
 HWND FindVisibleDialog(const char* caption) {
   HWND window = FindWindowA("#32770", caption);
   return window && IsWindowVisible(window) ? window : nullptr;
@@ -102,6 +126,15 @@ void SetControlText(HWND dialog, int id, const char* text) {
 void ClickButton(HWND dialog, int id) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void PressButton(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+HWND FocusedWindow(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
 }
 
 bool IsButtonChecked(HWND dialog, int id) {

@@ -15,6 +15,9 @@ HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs = 5000);
 // The visible dialog of this program that holds a control with this id
 // (whatever its caption, INI text or built-in), or null after timeoutMs.
 HWND WaitForDialogWithControl(int controlId, DWORD timeoutMs = 5000);
+// The visible child dialog of parent (a wizard page, a tab page) that holds
+// a control with this id, or null after timeoutMs.
+HWND WaitForChildDialogWithControl(HWND parent, int controlId, DWORD timeoutMs = 5000);
 // Any visible window with this caption right now, or null.
 HWND FindVisibleDialog(const char* caption);
 // True once the window is gone (or hidden) within timeoutMs.
@@ -30,7 +33,11 @@ inline std::string MessageText(HWND box) { return ControlText(box, 0xFFFF); }
 void SetControlText(HWND dialog, int id, const char* text);
 // Posts the button's click to the dialog, as a press would.
 void ClickButton(HWND dialog, int id);
+// Presses the button itself (BM_CLICK): a radio button gets checked.
+void PressButton(HWND dialog, int id);
 bool IsButtonChecked(HWND dialog, int id);
+// The window that has the keyboard focus on the thread of `window`.
+HWND FocusedWindow(HWND window);
 bool IsControlEnabled(HWND dialog, int id);
 bool IsControlVisible(HWND dialog, int id);
 // The control's rectangle in the client coordinates of its dialog.
