@@ -7,11 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "monitor/win.h"
-// After the Win32 declarations it builds on.
-#include <commctrl.h>
-
-#include "discovery/broadcast_list.h"
 #include "tests/support/fake_lpd.h"
 #include "tests/support/loopback.h"
 #include "tests/support/printer_sim.h"
@@ -21,6 +16,7 @@
 using namespace dialog_driver;
 using wizard_test::AnswerMessage;
 using wizard_test::ShownPicture;
+using wizard_test::WaitForFocus;
 using wizard_test::WizardSession;
 
 namespace {
@@ -176,25 +172,14 @@ TEST_F(AddPortWizard, LprPortFromTheSearchTakesThePrintServersQueues) {
   PrinterSim server({"--device", lpd.address(), "00:80:92:00:00:31", "PS-1000 Server",
                      "--port-names", "COM1,USB9,LPT1"});
   ASSERT_TRUE(server.running()) << server.whyNot();
-  BroadcastList list = {{static_cast<uint32_t>(LoopbackListEntry(lpd.address()))}, 1};
-  ASSERT_TRUE(WriteBroadcastList((folder() + "\\" + kBroadcastIni).c_str(), list));
+  ASSERT_TRUE(wizard_test::ListForSearch(folder(), lpd.address()));
 
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
   wizard.Next();
   HWND page = wizard.Page(IDC_LPR_SEARCH);
   ASSERT_TRUE(page);
-  ClickButton(page, IDC_LPR_SEARCH);
-  HWND search = WaitForDialogWithControl(IDC_SEARCH_LIST);
-  ASSERT_TRUE(search);
-  HWND devices = GetDlgItem(search, IDC_SEARCH_LIST);
-  for (DWORD start = GetTickCount();
-       SendMessageA(devices, LVM_GETITEMCOUNT, 0, 0) < 1 && GetTickCount() - start < 5000;)
-    Sleep(20);
-  ASSERT_EQ(1, SendMessageA(devices, LVM_GETITEMCOUNT, 0, 0));
-  ListView_SetItemState(devices, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  ClickButton(search, IDOK);
-  ASSERT_TRUE(WaitUntilClosed(search));
+  ASSERT_TRUE(wizard_test::ChooseFirstFoundDevice(page, IDC_LPR_SEARCH));
 
   EXPECT_EQ(lpd.address(), ControlText(page, IDC_HOST_FIELD));
   std::string chosen;
@@ -309,7 +294,8 @@ TEST_F(AddPortWizard, BadInputIsRefusedWithItsMessageAndTheFocusOnTheField) {
     SetControlText(raw, IDC_HOST_FIELD, c.host);
     wizard.Next();
     EXPECT_EQ(c.message, AnswerMessage(10000)) << c.host;
-    EXPECT_EQ(GetDlgItem(raw, IDC_HOST_FIELD), FocusedWindow(wizard.frame())) << c.host;
+    EXPECT_EQ(GetDlgItem(raw, IDC_HOST_FIELD),
+              WaitForFocus(wizard.frame(), GetDlgItem(raw, IDC_HOST_FIELD))) << c.host;
     EXPECT_TRUE(IsWindowVisible(raw)) << "the page stays";
   }
   SetControlText(raw, IDC_HOST_FIELD, "127.0.0.1");
@@ -327,7 +313,8 @@ TEST_F(AddPortWizard, BadInputIsRefusedWithItsMessageAndTheFocusOnTheField) {
     SetControlText(name, IDC_NAME_FIELD, c.name);
     wizard.Next();
     EXPECT_EQ(c.message, AnswerMessage()) << c.name;
-    EXPECT_EQ(GetDlgItem(name, IDC_NAME_FIELD), FocusedWindow(wizard.frame())) << c.name;
+    EXPECT_EQ(GetDlgItem(name, IDC_NAME_FIELD),
+              WaitForFocus(wizard.frame(), GetDlgItem(name, IDC_NAME_FIELD))) << c.name;
     EXPECT_TRUE(IsWindowVisible(name));
   }
   const std::string longName(50, 'n');

@@ -2,11 +2,7 @@
 // (the DISABLED_ prefix keeps them out of ordinary test runs).
 #include <gtest/gtest.h>
 
-#include "monitor/win.h"
-// After the Win32 declarations it builds on.
-#include <commctrl.h>
 
-#include "discovery/broadcast_list.h"
 #include "tests/support/loopback.h"
 #include "tests/support/printer_sim.h"
 #include "tests/support/screenshot.h"
@@ -52,22 +48,12 @@ TEST_F(DISABLED_ScreensWizard, LprPageAfterTheSearch) {
   PrinterSim server({"--device", address, "00:80:92:00:00:31", "PS-1000 Server", "--port-names",
                      "LPT1,LPT2,COM1"});
   ASSERT_TRUE(server.running()) << server.whyNot();
-  BroadcastList list = {{static_cast<uint32_t>(LoopbackListEntry(address))}, 1};
-  ASSERT_TRUE(WriteBroadcastList((folder() + "\\" + kBroadcastIni).c_str(), list));
+  ASSERT_TRUE(wizard_test::ListForSearch(folder(), address));
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
   wizard.Next();
   HWND page = wizard.Page(IDC_LPR_SEARCH);
-  ClickButton(page, IDC_LPR_SEARCH);
-  HWND search = WaitForDialogWithControl(IDC_SEARCH_LIST);
-  ASSERT_TRUE(search);
-  HWND devices = GetDlgItem(search, IDC_SEARCH_LIST);
-  for (DWORD start = GetTickCount();
-       SendMessageA(devices, LVM_GETITEMCOUNT, 0, 0) < 1 && GetTickCount() - start < 5000;)
-    Sleep(20);
-  ListView_SetItemState(devices, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  ClickButton(search, IDOK);
-  ASSERT_TRUE(WaitUntilClosed(search));
+  ASSERT_TRUE(wizard_test::ChooseFirstFoundDevice(page, IDC_LPR_SEARCH));
   HWND box = GetDlgItem(page, IDC_LPR_QUEUE);
   for (DWORD start = GetTickCount();
        SendMessageA(box, CB_GETCOUNT, 0, 0) != 3 && GetTickCount() - start < 10000;)
