@@ -21,6 +21,9 @@ struct PrintRequest {
   // The job's bytes: the file at `file`, or `data` when no file is given.
   std::string file;
   std::string data;
+  // The job's size as the spooler reports it; kSizeOfData: the bytes' count.
+  static const DWORD kSizeOfData = 0xFFFFFFFF;
+  DWORD spoolerSize = kSizeOfData;
   std::vector<JobAction> actions;  // scripted user actions on this job
   // Like a spooler, stop feeding a job that is being deleted and hold back
   // the next piece while it is paused.
