@@ -193,6 +193,9 @@ TEST_P(JobOutcome, AJobCutShortFailsAndItsConnectionIsReset) {
   EXPECT_FALSE(report.end.result) << c.what << "\n" << FormatPrintReport(report);
   EXPECT_NE(report.end.error, 0u) << c.what;
 
+  // The printer reads again and so meets however the connection ended.
+  sink.Resume();
+  lpd.Resume();
   PeerView view;
   DWORD waitMs = c.expectConnection ? 10000 : 0;  // the job is over: no late arrival
   if (c.kind == OutcomeCase::kRaw) view = ViewOf(sink, waitMs);
