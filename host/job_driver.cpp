@@ -173,6 +173,7 @@ PrintReport RunPrintJob(const MonitorTable& monitor, const PrintRequest& request
       report.bytesTaken += written;
       offset += written;
       model.NoteBytesTaken(request.jobId, report.bytesTaken);
+      if (request.onProgress) request.onProgress(report.bytesTaken);
       if (!report.lastWrite.result) {
         report.failedWrite = report.lastWrite;
         break;

@@ -37,6 +37,8 @@ class TcpSink {
   uint16_t port() const { return port_; }
   const char* address() const { return address_; }
 
+  // The script for connections from now on (a stalled reader stalls again).
+  void SetScript(const SinkScript& script);
   void Resume();  // a stalled reader reads again
   // Waits until n connections have ended (closed or reset by the peer).
   bool WaitEnded(size_t n, DWORD ms);
