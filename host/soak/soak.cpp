@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -166,7 +167,8 @@ class SoakRun {
   JobResult RunJob(SoakPort& port, DWORD id, Scenario scenario, Random& random);
   void PrepareMailSender(DWORD exitCode);
   void SetPortHost(SoakPort& port, const std::string& host);
-  PeerVerdict JudgeNetworkPeer(SoakPort& port, size_t before, const std::string& data);
+  PeerVerdict JudgeNetworkPeer(SoakPort& port, size_t before, const std::string& data,
+                               bool done);
   void Report(const JobResult& result);
 
   std::string sourceDll_, programFolder_;
@@ -178,6 +180,8 @@ class SoakRun {
   std::mutex reportMutex_;
   std::vector<JobResult> results_;
   std::atomic<bool> userStop_{false};
+  size_t warmUpJobs_ = 0;
+  ProcessFigures warm_;
 };
 
 bool SoakRun::SetUp(std::string* error) {
@@ -313,12 +317,23 @@ void SoakRun::SetPortHost(SoakPort& port, const std::string& host) {
   RegCloseKey(key);
 }
 
-PeerVerdict SoakRun::JudgeNetworkPeer(SoakPort& port, size_t before, const std::string& data) {
+// A printer takes one connection at a time and looks for the next every
+// 100 ms: one that the monitor made may still wait to be taken when the job
+// ends. A job reported done made one.
+const DWORD kAcceptLookMs = 150;
+
+size_t ConnectionsToWaitFor(size_t before, size_t now, bool done) {
+  return now > before ? now : before + (done ? 1 : 0);
+}
+
+PeerVerdict SoakRun::JudgeNetworkPeer(SoakPort& port, size_t before, const std::string& data,
+                                      bool done) {
   PeerVerdict v;
+  Sleep(kAcceptLookMs);
   if (port.sink) {
     // A stalled printer reads again, so it meets however the job ended.
     port.sink->Resume();
-    size_t total = port.sink->connections().size();
+    size_t total = ConnectionsToWaitFor(before, port.sink->connections().size(), done);
     if (total > before) port.sink->WaitEnded(total, kPeerEndWaitMs);
     std::vector<TcpSink::Connection> all = port.sink->connections();
     size_t made = 0;
@@ -332,7 +347,7 @@ PeerVerdict SoakRun::JudgeNetworkPeer(SoakPort& port, size_t before, const std::
     return v;
   }
   port.lpd->Resume();
-  size_t total = port.lpd->jobs().size();
+  size_t total = ConnectionsToWaitFor(before, port.lpd->jobs().size(), done);
   if (total > before) port.lpd->WaitEnded(total, kPeerEndWaitMs);
   std::vector<LpdJob> jobs = port.lpd->jobs();
   size_t made = 0;
@@ -435,7 +450,10 @@ JobResult SoakRun::RunJob(SoakPort& port, DWORD id, Scenario scenario, Random& r
       break;
     }
     default:
-      result.peer = JudgeNetworkPeer(port, before, data);
+      result.peer = JudgeNetworkPeer(port, before, data, result.done != FALSE);
+      // What was judged is not kept: a long run's memory is the host's.
+      if (port.sink) port.sink->ForgetEndedBytes();
+      if (port.lpd) port.lpd->ForgetEndedBytes();
   }
   result.judgedRight = result.done ? result.peer.whole : result.peer.resetOrNone;
   result.asExpected = (result.done != FALSE) == ShouldBeDone(scenario);
@@ -446,6 +464,9 @@ JobResult SoakRun::RunJob(SoakPort& port, DWORD id, Scenario scenario, Random& r
 void SoakRun::Report(const JobResult& r) {
   std::lock_guard<std::mutex> lock(reportMutex_);
   results_.push_back(r);
+  // Once every port has run a few jobs the host has warmed up: from here
+  // on its figures must stay flat.
+  if (results_.size() == warmUpJobs_) warm_ = MeasureProcess();
   if (!options_.eachJob && r.judgedRight && r.asExpected) return;
   printf("job %5lu %-15s %-15s %9lu bytes, printer got %9lu (%s), EndDocPort %s",
          static_cast<unsigned long>(r.id), r.port.c_str(), ScenarioName(r.scenario),
@@ -485,6 +506,7 @@ int SoakRun::Run() {
     }
   });
   ProcessFigures start = MeasureProcess();
+  warmUpJobs_ = std::max<size_t>(options_.jobs / 10, ports_.size());
   DWORD started = GetTickCount();
 
   std::vector<std::vector<DWORD>> perPort(ports_.size());
@@ -518,6 +540,8 @@ int SoakRun::Run() {
          cut);
   printf("  judged wrong: %zu, unexpected results: %zu\n", wrong, unexpected);
   printf("  at the start: %s\n", FormatFigures(start).c_str());
+  if (results_.size() > warmUpJobs_)
+    printf("  after %zu jobs: %s\n", warmUpJobs_, FormatFigures(warm_).c_str());
   printf("  at the end:   %s\n", FormatFigures(end).c_str());
   // Threads: the run's own are gone by now; the monitor's must be too.
   bool threadsFlat = end.threads <= start.threads;

@@ -98,6 +98,16 @@ void FakeLpd::SetScript(const LpdScript& script) {
   resumed_ = false;
 }
 
+void FakeLpd::ForgetEndedBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& c : jobs_) {
+    if (!(c.ended)) continue;
+    std::string().swap(c.wire);
+    std::string().swap(c.data);
+    std::string().swap(c.control);
+  }
+}
+
 void FakeLpd::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
   resumed_ = true;

@@ -26,6 +26,14 @@ void TcpSink::SetScript(const SinkScript& script) {
   resumed_ = false;
 }
 
+void TcpSink::ForgetEndedBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& c : connections_) {
+    if (!(c.end != kOpen)) continue;
+    std::string().swap(c.bytes);
+  }
+}
+
 void TcpSink::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
   resumed_ = true;
