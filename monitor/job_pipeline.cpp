@@ -300,11 +300,14 @@ void CheckDelivered(Port* port, bool streamed) {
   if (port->PrintMode == PM_MAIL) return;  // the mail sender had the whole file
   if (port->PrintMode == PM_LPR || port->PrintMode == PM_RAW) {
     if (port->sentBytes != port->spooledBytes) FailJob(port, JF_TRANSPORT);
-    if (port->PrintMode == PM_LPR && !port->lpr->NonByteCount &&
-        (port->announcedBytes != port->spooledBytes || port->socket != INVALID_SOCKET))
-      FailJob(port, JF_COUNT_MISMATCH);
   }
-  if (streamed && JobIsDeletingNow(port)) FailJob(port, JF_DELETED);
+  bool counted = port->PrintMode == PM_LPR && !port->lpr->NonByteCount;
+  if (counted && (port->announcedBytes != port->spooledBytes || port->socket != INVALID_SOCKET))
+    FailJob(port, JF_COUNT_MISMATCH);
+  // A counted LPR job whose end the daemon answered is whole, whatever
+  // happened to the spooler job after; any other streamed job's end is only
+  // the end of what the spooler gave.
+  if (streamed && !counted && JobIsDeletingNow(port)) FailJob(port, JF_DELETED);
 }
 
 const char* OutputFileOf(DWORD level, LPBYTE docInfo) {

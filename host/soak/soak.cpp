@@ -375,7 +375,7 @@ JobResult SoakRun::RunJob(SoakPort& port, DWORD id, Scenario scenario, Random& r
   const bool stalls = scenario == Scenario::kStallDeclined || scenario == Scenario::kPrinterResets;
   DWORD size = stalls ? options_.stallJobBytes : 1 + random.Next(options_.maxJobBytes);
   if (scenario == Scenario::kCountTooSmall || scenario == Scenario::kCountTooLarge ||
-      scenario == Scenario::kStallResumed)
+      scenario == Scenario::kStallResumed || scenario == Scenario::kDeleted)
     size += 2 * kCountSlack + 65536;  // room for the fault to land inside the job
   const std::string data = JobBytes(id, size);
 
