@@ -178,7 +178,10 @@ class SoakRun {
   bool installed_ = false;
   std::vector<std::unique_ptr<SoakPort>> ports_;
   std::mutex reportMutex_;
-  std::vector<JobResult> results_;
+  // Counts only: a long run's memory must be the host's, not the tally's.
+  struct Tally {
+    size_t jobs = 0, done = 0, whole = 0, failed = 0, cut = 0, unexpected = 0;
+  } tally_;
   std::atomic<bool> userStop_{false};
   size_t warmUpJobs_ = 0;
   ProcessFigures warm_;
@@ -209,6 +212,8 @@ bool SoakRun::SetUp(std::string* error) {
   CreateDirectoryA(mailRecord_.c_str(), nullptr);
 
   monitorName_ = MonitorNameForDll(dll_);
+  // A run that was stopped left its keys; this one starts afresh.
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, MonitorKeyPath(monitorName_));
   MonitorInstall install;
   install.dllPath = dll_;
   if (!InstallMonitor(install, error)) return false;
@@ -463,10 +468,18 @@ JobResult SoakRun::RunJob(SoakPort& port, DWORD id, Scenario scenario, Random& r
 
 void SoakRun::Report(const JobResult& r) {
   std::lock_guard<std::mutex> lock(reportMutex_);
-  results_.push_back(r);
+  ++tally_.jobs;
+  if (r.done) {
+    ++tally_.done;
+    tally_.whole += r.judgedRight;
+  } else {
+    ++tally_.failed;
+    tally_.cut += r.judgedRight;
+  }
+  tally_.unexpected += !r.asExpected;
   // Once every port has run a few jobs the host has warmed up: from here
   // on its figures must stay flat.
-  if (results_.size() == warmUpJobs_) warm_ = MeasureProcess();
+  if (tally_.jobs == warmUpJobs_) warm_ = MeasureProcess();
   if (!options_.eachJob && r.judgedRight && r.asExpected) return;
   printf("job %5lu %-15s %-15s %9lu bytes, printer got %9lu (%s), EndDocPort %s",
          static_cast<unsigned long>(r.id), r.port.c_str(), ScenarioName(r.scenario),
@@ -521,26 +534,18 @@ int SoakRun::Run() {
   userStop_ = true;
   user.join();
 
-  size_t done = 0, whole = 0, failed = 0, cut = 0, unexpected = 0;
-  for (const JobResult& r : results_) {
-    if (r.done) {
-      ++done;
-      whole += r.judgedRight;
-    } else {
-      ++failed;
-      cut += r.judgedRight;
-    }
-    unexpected += !r.asExpected;
-  }
+  const Tally& t = tally_;
+  size_t done = t.done, whole = t.whole, failed = t.failed, cut = t.cut;
+  size_t unexpected = t.unexpected;
   size_t wrong = (done - whole) + (failed - cut);
-  printf("\nsoak: %zu jobs on %zu ports in %.1f s\n", results_.size(), ports_.size(),
+  printf("\nsoak: %zu jobs on %zu ports in %.1f s\n", t.jobs, ports_.size(),
          took / 1000.0);
   printf("  EndDocPort TRUE:  %zu, of them arrived whole: %zu\n", done, whole);
   printf("  EndDocPort FALSE: %zu, of them reset at the printer or never sent: %zu\n", failed,
          cut);
   printf("  judged wrong: %zu, unexpected results: %zu\n", wrong, unexpected);
   printf("  at the start: %s\n", FormatFigures(start).c_str());
-  if (results_.size() > warmUpJobs_)
+  if (t.jobs > warmUpJobs_)
     printf("  after %zu jobs: %s\n", warmUpJobs_, FormatFigures(warm_).c_str());
   printf("  at the end:   %s\n", FormatFigures(end).c_str());
   // Threads: the run's own are gone by now; the monitor's must be too.

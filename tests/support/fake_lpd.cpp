@@ -102,9 +102,9 @@ void FakeLpd::ForgetEndedBytes() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& c : jobs_) {
     if (!(c.ended)) continue;
-    std::string().swap(c.wire);
-    std::string().swap(c.data);
-    std::string().swap(c.control);
+    for (std::string* text : {&c.wire, &c.queueCommand, &c.controlCommand, &c.control,
+                              &c.dataCommand, &c.data})
+      std::string().swap(*text);
   }
 }
 
