@@ -114,7 +114,8 @@ PrintReport RunPrintJob(const MonitorTable& monitor, const PrintRequest& request
   job.datatype = request.datatype;
   job.user = request.user;
   job.document = request.document;
-  job.size = report.fileSize;
+  job.size = request.spoolerSize == PrintRequest::kSizeOfData ? report.fileSize
+                                                             : request.spoolerSize;
   job.status = JOB_STATUS_PRINTING;  // the spooler is despooling it
   model.AddJob(job);
   for (const JobAction& a : request.actions) model.ScheduleJobAction(request.jobId, a);
@@ -172,6 +173,7 @@ PrintReport RunPrintJob(const MonitorTable& monitor, const PrintRequest& request
       report.bytesTaken += written;
       offset += written;
       model.NoteBytesTaken(request.jobId, report.bytesTaken);
+      if (request.onProgress) request.onProgress(report.bytesTaken);
       if (!report.lastWrite.result) {
         report.failedWrite = report.lastWrite;
         break;

@@ -2,6 +2,7 @@
 // does: OpenPort, StartDocPort, WritePort piece by piece, EndDocPort,
 // ClosePort, with the job kept in the SpoolerModel.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct PrintRequest {
   // The job's bytes: the file at `file`, or `data` when no file is given.
   std::string file;
   std::string data;
+  // The job's size as the spooler reports it; kSizeOfData: the bytes' count.
+  static const DWORD kSizeOfData = 0xFFFFFFFF;
+  DWORD spoolerSize = kSizeOfData;
   std::vector<JobAction> actions;  // scripted user actions on this job
+  // Told the bytes taken so far after every WritePort (may be empty).
+  std::function<void(DWORD bytesTaken)> onProgress;
   // Like a spooler, stop feeding a job that is being deleted and hold back
   // the next piece while it is paused.
   bool stopWhenDeleting = true;

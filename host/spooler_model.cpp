@@ -216,6 +216,21 @@ int SpoolerModel::OpenPrinterAttempts() const {
   return openAttempts_;
 }
 
+void SpoolerModel::ForgetJob(DWORD id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const ModelJob* known = FindJob(id);
+  const std::string printer = known ? known->printer : std::string();
+  auto job = [id](const ModelJob& j) { return j.id == id; };
+  jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), job), jobs_.end());
+  auto action = [id](const PendingAction& a) { return a.jobId == id; };
+  actions_.erase(std::remove_if(actions_.begin(), actions_.end(), action), actions_.end());
+  // The printer's events too: they came from this job's end.
+  auto event = [&](const StatusEvent& e) {
+    return e.jobId == id || (e.jobId == 0 && !printer.empty() && e.printer == printer);
+  };
+  log_.erase(std::remove_if(log_.begin(), log_.end(), event), log_.end());
+}
+
 void SpoolerModel::AddJob(const ModelJob& job) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (ModelJob* j = FindJob(job.id)) {

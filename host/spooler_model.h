@@ -99,6 +99,9 @@ class SpoolerModel {
   void AddJob(const ModelJob& job);
   bool GetJob(DWORD id, ModelJob* out) const;
   DWORD JobStatus(DWORD id) const;  // 0 for an unknown job
+  // Drops a finished job with its scripted actions and its log entries
+  // (its printer's too), so a long run keeps only the jobs under way.
+  void ForgetJob(DWORD id);
 
   // Scripted user actions. ScheduleJobAction before the job starts; the print
   // driver calls StartJobClock just before StartDocPort and NoteBytesTaken

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_window.h"
@@ -14,6 +16,7 @@
 #include "host/job_driver.h"
 #include "host/monitor_loader.h"
 #include "host/search_commands.h"
+#include "host/soak/soak.h"
 #include "host/spooler_model.h"
 #include "monitor/win.h"
 
@@ -46,7 +49,16 @@ const char kUsageText[] =
     "        [--delete-at BYTES|--delete-after MS] FILE\n"
     "      print FILE on a port; a PATH (with \\ or /) that names no port is an\n"
     "      output file, written through the port given by --via (default: the\n"
-    "      first port listed). --resume-after counts from the pause.\n"
+    "      first port listed). --resume-after counts from the pause. On a terminal\n"
+    "      it shows the bytes taken, the rate and the job's status as it goes.\n"
+    "  soak [--jobs N] [--seed S] [--max-bytes B] [--failures-only]\n"
+    "      run N mixed jobs (40 by default) through a private copy of the monitor,\n"
+    "      a thread per port, on Raw, LPR (collected, streamed, counted), E-mail\n"
+    "      and output-file ports against printers on loopback: healthy, stalled,\n"
+    "      resetting, vanished and deleted jobs. Reports per job what the printer\n"
+    "      got and what EndDocPort said, and the host's handles, threads and\n"
+    "      memory at the start and the end. Exit code 0 when every job that was\n"
+    "      reported done arrived whole and every other was reset or never sent.\n"
     "  ipp-query --url URL [--proxy HOST:PORT] [--user U --password P] [--query 0|1|2]\n"
     "      ask an IPP printer for its state through the monitor's IPP code:\n"
     "      query 0 make and model, 1 (default) state, reasons and accepting-jobs,\n"
@@ -370,6 +382,73 @@ int DeletePort(const std::string& dll, const std::vector<std::string>& args) {
   return kOk;
 }
 
+// A line on the terminal that shows a long job as it goes: the bytes taken,
+// the rate, and the job's status in the spooler (which also tells what the
+// job is doing once the monitor sends it at its end).
+class ProgressLine {
+ public:
+  explicit ProgressLine(DWORD jobId) : jobId_(jobId) {
+    enabled_ = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+  }
+  ~ProgressLine() { Stop(); }
+  bool enabled() const { return enabled_; }
+  void Taken(DWORD bytes) { taken_ = bytes; }
+
+  void Start(const std::string& file) {
+    if (!enabled_) return;
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &info)) total_ = info.nFileSizeLow;
+    thread_ = std::thread([this] {
+      DWORD start = GetTickCount();
+      while (!stop_) {
+        for (int i = 0; i < 5 && !stop_; ++i) Sleep(100);
+        Show(GetTickCount() - start);
+      }
+    });
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+    fputs("\n", stderr);
+  }
+
+ private:
+  void Show(DWORD elapsedMs) {
+    DWORD taken = taken_;
+    double rate = elapsedMs ? taken / 1048576.0 / (elapsedMs / 1000.0) : 0.0;
+    std::string status = JobStatusText(SpoolerModel::Instance().JobStatus(jobId_));
+    fprintf(stderr, "\r%lu of %lu bytes taken, %.1f MB/s, %.0f s, job %s   ",
+            static_cast<unsigned long>(taken), static_cast<unsigned long>(total_), rate,
+            elapsedMs / 1000.0, status.c_str());
+    fflush(stderr);
+  }
+
+  DWORD jobId_;
+  bool enabled_ = false;
+  DWORD total_ = 0;
+  std::atomic<DWORD> taken_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+int Soak(const std::string& dll, const std::vector<std::string>& args) {
+  Arguments a(args, {"--jobs", "--seed", "--max-bytes"}, {"--failures-only"});
+  if (!a.problem().empty()) return Usage(a.problem());
+  if (!a.positionals().empty()) return Usage("soak takes no file names");
+  SoakOptions options;
+  std::string problem;
+  if (!a.Number("--jobs", &options.jobs, &problem) || !a.Number("--seed", &options.seed, &problem) ||
+      !a.Number("--max-bytes", &options.maxJobBytes, &problem))
+    return Usage(problem);
+  if (options.jobs == 0) return Usage("--jobs must be at least 1");
+  if (options.maxJobBytes == 0 || options.maxJobBytes > 256u * 1024 * 1024)
+    return Usage("--max-bytes must be from 1 to 268435456");
+  options.eachJob = !a.Has("--failures-only");
+  return RunSoak(dll, ProgramFolder(), options);
+}
+
 // The listed port a name stands for, as the monitor looks names up: without
 // regard to case, with or without a trailing colon.
 bool FindListedPort(const std::vector<std::string>& names, const std::string& wanted,
@@ -461,7 +540,11 @@ int Print(const std::string& dll, const std::vector<std::string>& args) {
                 port + ")");
   }
 
+  ProgressLine progress(request.jobId);
+  if (progress.enabled()) request.onProgress = [&progress](DWORD bytes) { progress.Taken(bytes); };
+  progress.Start(request.file);
   PrintReport report = RunPrintJob(monitor.table(), request);
+  progress.Stop();
   printf("job %lu on port \"%s\"", request.jobId, request.port.c_str());
   if (!request.outputFile.empty()) printf(" into \"%s\"", request.outputFile.c_str());
   printf(", printer \"%s\"\n", request.printer.c_str());
@@ -543,6 +626,8 @@ int main(int argc, char** argv) {
     rc = RunSearchCommand(dll, args);
   else if (command == "query-server")
     rc = RunQueryServerCommand(dll, args);
+  else if (command == "soak")
+    rc = Soak(dll, args);
   else
     rc = Usage("unknown command \"" + command + "\"");
   fflush(stdout);

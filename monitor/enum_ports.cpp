@@ -16,6 +16,8 @@ namespace {
 const DWORD kScanIntervalMs = 10000;
 const DWORD kScanWaitMs = 3000;
 const DWORD kEnumBuffer = 4096;
+// No connection's names come near this; a provider asking for more is wrong.
+const DWORD kMaxEnumBuffer = 65536;
 // A provider that keeps asking for more room is not followed for ever.
 const int kMaxEnumRounds = 1000;
 
@@ -80,7 +82,7 @@ void SweepNetworkPorts() {
     if (port->flags & PF_NETWORK) {
       if (port->flags & PF_SEEN) {
         port->flags &= ~PF_SEEN;
-      } else if (port->useCount > 0 || (port->flags & PF_JOB)) {
+      } else if (PortIsInUse(port)) {
         // Still in use: it stays, as an ordinary port, until the next sweep.
         port->flags &= ~PF_NETWORK;
       } else {
@@ -98,19 +100,27 @@ void ScanNetworkConnections() {
   HANDLE enumeration;
   if (spooler.WNetOpenEnumA(RESOURCE_CONNECTED, RESOURCETYPE_PRINT, 0, nullptr, &enumeration) ==
       NO_ERROR) {
-    void* buffer = malloc(kEnumBuffer);
-    if (buffer) {
-      for (int round = 0; round < kMaxEnumRounds; ++round) {
-        DWORD count = 0xFFFFFFFF, size = kEnumBuffer;
-        DWORD rc = spooler.WNetEnumResourceA(enumeration, &count, buffer, &size);
-        if (rc != NO_ERROR && rc != ERROR_MORE_DATA) break;
-        const NETRESOURCEA* entries = static_cast<const NETRESOURCEA*>(buffer);
-        if (rc == NO_ERROR && count > kEnumBuffer / sizeof(NETRESOURCEA)) break;
-        for (DWORD i = 0; rc == NO_ERROR && i < count; ++i)
-          if (entries[i].lpLocalName && entries[i].lpLocalName[0]) NoteConnection(entries[i]);
+    DWORD capacity = kEnumBuffer;
+    void* buffer = malloc(capacity);
+    for (int round = 0; buffer && round < kMaxEnumRounds; ++round) {
+      DWORD count = 0xFFFFFFFF, size = capacity;
+      DWORD rc = spooler.WNetEnumResourceA(enumeration, &count, buffer, &size);
+      if (rc == ERROR_MORE_DATA) {
+        // One entry larger than the buffer: make room for it once, within
+        // reason, instead of asking again with the same buffer for ever.
+        if (size <= capacity || size > kMaxEnumBuffer) break;
+        void* larger = realloc(buffer, size);
+        if (!larger) break;
+        buffer = larger;
+        capacity = size;
+        continue;
       }
-      free(buffer);
+      if (rc != NO_ERROR || count > capacity / sizeof(NETRESOURCEA)) break;
+      const NETRESOURCEA* entries = static_cast<const NETRESOURCEA*>(buffer);
+      for (DWORD i = 0; i < count; ++i)
+        if (entries[i].lpLocalName && entries[i].lpLocalName[0]) NoteConnection(entries[i]);
     }
+    free(buffer);
     spooler.WNetCloseEnum(enumeration);
   }
   MonitorLockGuard guard;

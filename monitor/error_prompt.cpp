@@ -3,6 +3,7 @@
 #include "monitor/bounded_text.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
+#include "monitor/owned_thread.h"
 #include "monitor/password_dialog.h"
 #include "monitor/retry_prompt_dialog.h"
 #include "res/resource_ids.h"
@@ -11,8 +12,11 @@
 namespace {
 
 const DWORD kPromptPollInterval = 100;
-const int kCloseAcknowledgeTries = 10;
-const DWORD kCloseAcknowledgeInterval = 1000;
+// The dialog sees a close request at its next timer tick: within a second
+// once it flashes, at the 10-s mark before; one second more lets its
+// thread leave.
+const DWORD kCloseAcknowledgeMs = 11000;
+const DWORD kPromptLeaveMs = 10000;
 const uint8_t kIppSeverityError = 8;
 const uint32_t kPrinterStatusOffline = 0x80;  // PRINTER_STATUS_OFFLINE
 
@@ -45,7 +49,11 @@ bool AskThroughRetryPrompt(Port* port, uint32_t messageId) {
     if (port->promptState == PROMPT_RETRYING_ALONE) return true;
     if (!port->promptOpen) {
       MemoryBarrier();
-      return port->promptState == PROMPT_RETRY;
+      bool retry = port->promptState == PROMPT_RETRY;
+      // The answer is in; the thread is only leaving. Waited for so that the
+      // next prompt of the job finds its place free.
+      JoinOwnedThread(port, &port->promptThread, kPromptLeaveMs);
+      return retry;
     }
   }
 }
@@ -129,19 +137,21 @@ bool TransmissionErrorPrompt(Port* port) {
   return AskRestartFromTop(port);
 }
 
-void ClosePromptIfOpen(Port* port) {
-  if (!port->promptOpen) return;
+bool ClosePromptIfOpen(Port* port) {
+  if (!port->promptOpen) return true;
   {
     MonitorLockGuard guard;
     port->promptState = PROMPT_CLOSE_REQUESTED;
   }
-  // The dialog sees the request at its next timer tick and answers by
-  // leaving its result in place of the request.
-  for (int i = 0; i < kCloseAcknowledgeTries; ++i) {
-    Sleep(kCloseAcknowledgeInterval);
-    if (port->promptState != PROMPT_CLOSE_REQUESTED) break;
+  // The dialog answers the request by ending; its thread then leaves.
+  bool ended = JoinOwnedThread(port, &port->promptThread, kCloseAcknowledgeMs);
+  if (!ended) {
+    // Given up: the prompt is no longer this job's, so whenever it does end
+    // it neither answers nor cancels anything.
+    InterlockedIncrement(&port->promptSequence);
   }
   port->promptOpen = 0;
+  return ended;
 }
 
 bool PrinterIsBack(Port* port) {

@@ -8,6 +8,7 @@
 
 #include "monitor/bounded_text.h"
 #include "monitor/error_prompt.h"
+#include "monitor/job_outcome.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
 #include "monitor/monitor_names.h"
@@ -122,6 +123,8 @@ void ResetJobFields(Port* port, DWORD jobId) {
   port->endPending = 0;
   port->promptState = 0;
   port->promptMessage = 0;
+  port->jobFailure = 0;
+  port->announcedBytes = 0;
 }
 
 void SpoolDirectory(char* dir, size_t cap) {
@@ -163,7 +166,8 @@ bool CreateSpoolCopy(Port* port) {
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    if (!CreateDirectoryA(dir, nullptr)) return false;
+    // Another job may have made the folder a moment ago: that is as good.
+    if (!CreateDirectoryA(dir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags,
                        nullptr);
   }
@@ -208,15 +212,19 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
   return CreateSpoolCopy(port);
 }
 
+// Positions the spool copy at an offset of up to 4 GiB: with the high word
+// given, the low word counts as unsigned, so a resume at 2 GiB or more
+// lands where it should.
+bool SeekSpoolCopy(Port* port, uint32_t offset) {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  DWORD low = SetFilePointer(port->file, static_cast<LONG>(offset), &high, FILE_BEGIN);
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
 bool SendSpoolCopy(Port* port, uint8_t* block) {
-  if (port->sentBytes) {
-    if (port->endPending) return LprFinishPending(port);
-    if (SetFilePointer(port->file, port->sentBytes, nullptr, FILE_BEGIN) ==
-        INVALID_SET_FILE_POINTER)
-      return false;
-  } else if (SetFilePointer(port->file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-    return false;
-  }
+  if (port->sentBytes && port->endPending) return LprFinishPending(port);
+  if (!SeekSpoolCopy(port, port->sentBytes)) return false;
   port->jobSize = port->spooledBytes;
   for (;;) {
     DWORD got = 0;
@@ -229,6 +237,11 @@ bool SendSpoolCopy(Port* port, uint8_t* block) {
 
 bool SendJobAtEnd(Port* port) {
   if (port->PrintMode == PM_MAIL) {
+    // A job deleted while it was spooled is not mailed in part.
+    if (JobIsDeletingNow(port)) {
+      FailJob(port, JF_DELETED);
+      return false;
+    }
     uint32_t taken = 0;
     return port->send(port, nullptr, 0, &taken);
   }
@@ -238,16 +251,27 @@ bool SendJobAtEnd(Port* port) {
   for (;;) {
     uint32_t status = 0;
     UpdateJobStatus(port, 0, 0, &status);
-    if (!WaitWhilePaused(port, status)) break;
-    if ((port->flags & PF_IN_ERROR) && !TransmissionErrorPrompt(port)) break;
+    if (!WaitWhilePaused(port, status)) {
+      FailJob(port, JF_DELETED);
+      break;
+    }
+    if ((port->flags & PF_IN_ERROR) && !TransmissionErrorPrompt(port)) {
+      FailJob(port, JF_DECLINED);
+      break;
+    }
     UpdateJobStatus(port, JOB_STATUS_PRINTING, JOB_STATUS_ERROR, nullptr);
     if (SendSpoolCopy(port, block)) {
       sent = true;
       break;
     }
+    // A failure for good (a count that cannot match) is not retried.
+    if (JobFailed(port)) break;
     SetPortFlags(port, PF_IN_ERROR, 0);
     UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, &status);
-    if (!WaitWhilePaused(port, status)) break;
+    if (!WaitWhilePaused(port, status)) {
+      FailJob(port, JF_DELETED);
+      break;
+    }
     Sleep(kAttemptPauseMs);
   }
   free(block);
@@ -266,6 +290,24 @@ void EndJobCleanup(Port* port, bool abortive) {
   free(port->documentName);
   port->userName = port->documentName = nullptr;
   CloseSocket(port, &port->socket, abortive);
+}
+
+// The last look before a job is called done: every byte the spooler gave
+// went out, an LPR job matches the count it announced, and a job that was
+// streamed as it came was not deleted on the way (the spooler then stops
+// giving bytes, so what went out is only part of the job).
+void CheckDelivered(Port* port, bool streamed) {
+  if (port->PrintMode == PM_MAIL) return;  // the mail sender had the whole file
+  if (port->PrintMode == PM_LPR || port->PrintMode == PM_RAW) {
+    if (port->sentBytes != port->spooledBytes) FailJob(port, JF_TRANSPORT);
+  }
+  bool counted = port->PrintMode == PM_LPR && !port->lpr->NonByteCount;
+  if (counted && (port->announcedBytes != port->spooledBytes || port->socket != INVALID_SOCKET))
+    FailJob(port, JF_COUNT_MISMATCH);
+  // A counted LPR job whose end the daemon answered is whole, whatever
+  // happened to the spooler job after; any other streamed job's end is only
+  // the end of what the spooler gave.
+  if (streamed && !counted && JobIsDeletingNow(port)) FailJob(port, JF_DELETED);
 }
 
 const char* OutputFileOf(DWORD level, LPBYTE docInfo) {
@@ -319,11 +361,20 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A job that has failed for good sends nothing more: later bytes after a
+  // gap would print as a whole job.
+  if (JobFailed(port)) {
+    SetLastError(JobFailureError(port->jobFailure));
+    return FALSE;
+  }
   uint32_t length = size;
   if (port->PrintMode != PM_OUTPUT_FILE && port->file != INVALID_HANDLE_VALUE) {
     DWORD stored = 0;
     if (!WriteFile(port->file, buffer, size, &stored, nullptr) || stored != size) {
+      DWORD error = GetLastError();
       SetPortFlags(port, PF_WRITE_FAILED, 0);
+      FailJob(port, JF_WRITE_FAILED);
+      SetLastError(error ? error : ERROR_WRITE_FAULT);
       return FALSE;
     }
     port->spooledBytes += stored;
@@ -332,6 +383,10 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
   if (!port->spoolFirst) {
     uint32_t taken = 0;
     if (!port->send(port, buffer, length, &taken)) {
+      if (JobFailed(port)) {
+        SetLastError(JobFailureError(port->jobFailure));
+        return FALSE;
+      }
       if (port->PrintMode == PM_LPR) {
         // The rest of the job goes to the spool copy and leaves from there.
         UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
@@ -341,6 +396,7 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
         // Nothing holds these bytes but the file that refused them.
         DWORD error = GetLastError();
         SetPortFlags(port, PF_WRITE_FAILED, 0);
+        FailJob(port, JF_WRITE_FAILED);
         SetLastError(error ? error : ERROR_WRITE_FAULT);
         return FALSE;
       }
@@ -354,17 +410,25 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
 BOOL WINAPI EndDocPort(HANDLE handle) {
   Port* port = AsPort(handle);
   if (!port || !(port->flags & PF_JOB)) return TRUE;
-  // A job whose bytes could not all be kept was not delivered.
-  bool result = !(port->flags & PF_WRITE_FAILED);
-  if (result && port->spoolFirst == 1) result = SendJobAtEnd(port);
+  if (port->flags & PF_WRITE_FAILED) FailJob(port, JF_WRITE_FAILED);
+  bool streamed = port->spoolFirst != 1;
+  if (!JobFailed(port) && !streamed && !SendJobAtEnd(port)) FailJob(port, JF_TRANSPORT);
   if (port->PrintMode == PM_IPP) IppEndJob(port);
-  // Without a byte count the close ends the data; after a failure the
-  // cleanup below resets the connection instead, so nothing partial prints.
-  if (port->PrintMode == PM_LPR && port->lpr->NonByteCount && result)
+  if (!JobFailed(port)) CheckDelivered(port, streamed);
+  // Without a byte count the close ends the data: only a complete job gets
+  // a normal close; every other is reset below, so nothing partial prints.
+  if (port->PrintMode == PM_LPR && port->lpr->NonByteCount && !JobFailed(port))
     CloseSocket(port, &port->socket, false);
   ClosePromptIfOpen(port);
+  // A status thread that does not stop in time stays the port's: the port
+  // stays in use until it ends, and the next job gets a watch of its own.
   StopStatusThread(port);
-  EndJobCleanup(port, !result);
+  uint32_t failure = port->jobFailure;
+  EndJobCleanup(port, failure != 0);
   SetPortFlags(port, 0, PF_JOB | PF_WRITE_FAILED | PF_IN_ERROR);
-  return result ? TRUE : FALSE;
+  if (failure) {
+    SetLastError(JobFailureError(failure));
+    return FALSE;
+  }
+  return TRUE;
 }

@@ -3,14 +3,13 @@
 #include <stdlib.h>
 
 #include "monitor/monitor_lock.h"
-#include "monitor/monitor_thread.h"
+#include "monitor/owned_thread.h"
 #include "monitor/spooler_calls.h"
 
 namespace {
 const DWORD kStatusWakeMs = 15000;
 const DWORD kPauseStepMs = 15000;
-const DWORD kStopPollMs = 10;
-const int kStopPolls = 10000 / kStopPollMs;
+const DWORD kStopWaitMs = 10000;
 // A job record larger than this is not a job record.
 const DWORD kMaxJobRecord = 1 << 20;
 
@@ -30,25 +29,36 @@ bool ReadJobLocked(Port* port, uint32_t set, uint32_t clear, uint32_t* status) {
   return true;
 }
 
+// The watch of one job: the port and the event that job made. The thread
+// owns the event and closes it; the port only borrows it to wake the thread.
+struct StatusWatch {
+  Port* port;
+  HANDLE event;
+};
+
+// Still the watch of the port's current job? Under the monitor lock. A
+// stopped watch has been detached, so a thread that wakes late leaves the
+// next job's event and flags alone.
+bool IsCurrentWatch(const Port* port, HANDLE event) {
+  return port->statusEvent == event && (port->flags & PF_STATUS_RUN) && (port->flags & PF_JOB);
+}
+
 DWORD WINAPI StatusThread(void* arg) {
-  Port* port = static_cast<Port*>(arg);
-  // PF_STATUS_ALIVE was set for this thread before it started, so a stop
-  // that comes before the thread runs still waits for it.
+  StatusWatch watch = *static_cast<StatusWatch*>(arg);
+  free(arg);
+  Port* port = watch.port;
   for (;;) {
-    WaitForSingleObject(port->statusEvent, kStatusWakeMs);
-    if (!(port->flags & PF_STATUS_RUN) || !(port->flags & PF_JOB)) break;
+    WaitForSingleObject(watch.event, kStatusWakeMs);
+    MonitorLockGuard guard;
+    if (!IsCurrentWatch(port, watch.event)) break;
     // Only a job on the wire can be stuck in a network wait.
     if (port->flags & PF_CONNECTED) {
-      MonitorLockGuard guard;
       uint32_t status;
       ReadJobLocked(port, 0, 0, &status);
       port->jobStatus = status;
     }
   }
-  MonitorLockGuard guard;
-  CloseHandle(port->statusEvent);
-  port->statusEvent = nullptr;
-  port->flags &= ~(PF_STATUS_RUN | PF_STATUS_ALIVE);
+  CloseHandle(watch.event);
   return 0;
 }
 }  // namespace
@@ -119,14 +129,20 @@ bool CancelSpoolerJob(Port* port) {
 }
 
 void StartStatusThread(Port* port) {
+  StatusWatch* watch = static_cast<StatusWatch*>(malloc(sizeof(StatusWatch)));
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  {
-    MonitorLockGuard guard;
-    port->flags |= PF_STATUS_RUN | PF_STATUS_ALIVE;
-    port->statusEvent = event;
+  if (watch && event) {
+    *watch = StatusWatch{port, event};
+    {
+      MonitorLockGuard guard;
+      port->flags |= PF_STATUS_RUN | PF_STATUS_ALIVE;
+      port->statusEvent = event;
+    }
+    if (StartOwnedThread(&port->statusThread, StatusThread, watch, THREAD_PRIORITY_LOWEST))
+      return;
   }
-  if (event && StartMonitorThread(StatusThread, port, THREAD_PRIORITY_LOWEST)) return;
   // Without the thread the job runs on; its cancel test just stays false.
+  free(watch);
   MonitorLockGuard guard;
   port->flags &= ~(PF_STATUS_RUN | PF_STATUS_ALIVE);
   if (event) CloseHandle(event);
@@ -135,14 +151,14 @@ void StartStatusThread(Port* port) {
 
 bool StopStatusThread(Port* port) {
   {
+    // Detached first: from here on the thread touches nothing of the
+    // port's but what it owns, however late it wakes.
     MonitorLockGuard guard;
     port->flags &= ~PF_STATUS_RUN;
     if (port->statusEvent) SetEvent(port->statusEvent);
+    port->statusEvent = nullptr;
   }
-  // The thread answers within moments; look often, give up after 10 s.
-  for (int i = 0; i < kStopPolls; ++i) {
-    if (!(port->flags & PF_STATUS_ALIVE)) return true;
-    Sleep(kStopPollMs);
-  }
-  return !(port->flags & PF_STATUS_ALIVE);
+  bool ended = JoinOwnedThread(port, &port->statusThread, kStopWaitMs);
+  SetPortFlags(port, 0, PF_STATUS_ALIVE);
+  return ended;
 }

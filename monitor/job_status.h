@@ -17,4 +17,7 @@ bool WaitWhilePaused(Port* port, uint32_t status);
 bool CancelSpoolerJob(Port* port);
 
 void StartStatusThread(Port* port);
+// Stops the job's status watch and waits up to 10 s for its thread. False
+// when the thread has not ended by then: it stays the port's (a late
+// thread) and keeps the port in use until it ends.
 bool StopStatusThread(Port* port);

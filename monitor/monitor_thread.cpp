@@ -34,17 +34,23 @@ DWORD WINAPI RunPinned(void* parameter) {
 }
 }  // namespace
 
-bool StartMonitorThread(LPTHREAD_START_ROUTINE routine, void* argument, int priority) {
+HANDLE CreateMonitorThread(LPTHREAD_START_ROUTINE routine, void* argument, int priority) {
   ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
-  if (!start) return false;
+  if (!start) return nullptr;
   *start = ThreadStart{routine, argument, PinMonitorModule()};
   HANDLE thread = CreateThread(nullptr, kThreadStack, RunPinned, start, CREATE_SUSPENDED, nullptr);
   if (!thread) {
     if (start->pin) FreeLibrary(start->pin);
     free(start);
-    return false;
+    return nullptr;
   }
   SetThreadPriority(thread, priority);
+  return thread;
+}
+
+bool StartMonitorThread(LPTHREAD_START_ROUTINE routine, void* argument, int priority) {
+  HANDLE thread = CreateMonitorThread(routine, argument, priority);
+  if (!thread) return false;
   ResumeThread(thread);
   CloseHandle(thread);
   return true;

@@ -8,3 +8,7 @@
 // Starts routine(argument) at the given priority; false when no thread
 // could be made (routine is then never called).
 bool StartMonitorThread(LPTHREAD_START_ROUTINE routine, void* argument, int priority);
+// The same thread, created suspended: the caller records the handle where
+// others can see it, then resumes the thread and owns the handle. Null when
+// no thread could be made.
+HANDLE CreateMonitorThread(LPTHREAD_START_ROUTINE routine, void* argument, int priority);

@@ -2,6 +2,7 @@
 // returns, with the fields of the job that runs on it.
 #pragma once
 #include <stdint.h>
+#include "monitor/owned_thread.h"
 #include "monitor/port_settings.h"
 
 enum PortFlags : uint32_t {
@@ -62,4 +63,18 @@ struct Port {
   SendFn send;
   // Open handles and running jobs keep the record alive (see port_list).
   volatile LONG useCount;
+  // Why the current job cannot be reported done (JobFailure bits); 0 while
+  // nothing has gone wrong for good.
+  volatile uint32_t jobFailure;
+  // LPR: the data file length on the wire of the open LPR job.
+  uint32_t announcedBytes;
+  // The port's own threads (see owned_thread), and those whose stop timed
+  // out; a live one keeps the port in use.
+  OwnedThread statusThread;
+  OwnedThread promptThread;
+  OwnedThread pollThread;
+  HANDLE lateThreads[kMaxLateThreads];
+  // Names the retry prompt that is current; a prompt withdrawn without an
+  // answer no longer matches and touches nothing of the port's job.
+  volatile LONG promptSequence;
 };

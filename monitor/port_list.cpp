@@ -6,6 +6,7 @@
 #include "monitor/bounded_text.h"
 #include "monitor/monitor_lock.h"
 #include "monitor/monitor_names.h"
+#include "monitor/owned_thread.h"
 #include "monitor/registry_store.h"
 #include "transport/transports.h"
 #include "ui/ini_texts.h"
@@ -81,6 +82,7 @@ void InsertByNameLength(Port* port) {
 }
 
 void FreePort(Port* port) {
+  ReleasePortThreads(port);
   free(port->description);
   free(port->remoteName);
   free(port->userName);
@@ -169,14 +171,19 @@ bool RemovePortFromList(const char* name) {
     SetLastError(ERROR_UNKNOWN_PORT);
     return false;
   }
-  // An open handle or a running job still points at the record.
-  if (port->useCount > 0 || (port->flags & PF_JOB)) {
+  // An open handle, a running job or a thread of its own still points at
+  // the record.
+  if (PortIsInUse(port)) {
     SetLastError(ERROR_INVALID_PRINTER_COMMAND);
     return false;
   }
   *link = port->next;
   FreePort(port);
   return true;
+}
+
+bool PortIsInUse(Port* port) {
+  return port->useCount > 0 || (port->flags & PF_JOB) || PortHasLiveThread(port);
 }
 
 void RetainPort(Port* port) { InterlockedIncrement(&port->useCount); }

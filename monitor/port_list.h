@@ -15,7 +15,9 @@ void PortDescription(uint32_t printMode, char* out, size_t cap);
 // The send operation of a kind (null for none).
 SendFn SendOperationFor(uint32_t printMode);
 
-// A port in use (open handle or running job) is never freed.
+// A port in use (open handle, running job, or a thread of its own that has
+// not ended) is never freed. PortIsInUse: under the monitor lock.
+bool PortIsInUse(Port* port);
 void RetainPort(Port* port);
 void ReleasePort(Port* port);
 // True when the record is still in the list (a handle may be stale).

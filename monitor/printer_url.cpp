@@ -31,7 +31,12 @@ uint32_t ParseNumber(const char* text, int base) {
     int digit = DigitValue(*text);
     if (digit < 0) return kBadNumber;
     if (digit >= base) break;
-    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    // A number past 32 bits is no number: wrapped, it would name another
+    // port or length.
+    uint64_t next = static_cast<uint64_t>(value) * static_cast<uint32_t>(base) +
+                    static_cast<uint32_t>(digit);
+    if (next >= kBadNumber) return kBadNumber;
+    value = static_cast<uint32_t>(next);
   }
   return value;
 }

@@ -34,8 +34,12 @@ void GetText(HKEY key, const char* name, char* field, size_t cap) {
       ERROR_SUCCESS)
     return;
   if (size > cap) return;
-  // A value that fills the field without a terminator loses its last byte.
-  if (size == cap) size = static_cast<DWORD>(cap - 1);
+  // A value that fills the field is taken only when its last byte is the
+  // terminator: cut short, a queue or host name would name another one.
+  if (size == cap) {
+    if (buffer[cap - 1] != '\0') return;
+    size = static_cast<DWORD>(cap - 1);
+  }
   memcpy(field, buffer, size);
   field[size] = '\0';
 }

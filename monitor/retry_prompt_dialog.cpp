@@ -3,7 +3,7 @@
 #include "res/resource_ids.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_names.h"
-#include "monitor/monitor_thread.h"
+#include "monitor/owned_thread.h"
 #include "ui/dialog_box.h"
 
 const DialogLayoutEntry kRetryPromptLayout[5] = {
@@ -34,8 +34,15 @@ const PromptText kPromptTexts[] = {
 
 struct PromptWindow {
   Port* port;
+  LONG sequence;  // the prompt's number (Port::promptSequence)
   HFONT font;
 };
+
+// A prompt withdrawn without an answer is no longer the port's current one:
+// it then ends quietly and leaves the port's job alone.
+bool IsCurrent(const PromptWindow* window) {
+  return window->port->promptSequence == window->sequence;
+}
 
 void ShowPromptText(HWND dialog, uint32_t messageId) {
   const char* key = RetryPromptTextKey(messageId);
@@ -69,6 +76,10 @@ void OnInit(HWND dialog, PromptWindow* window) {
 
 void OnTimer(HWND dialog, PromptWindow* window, UINT_PTR timer) {
   Port* port = window->port;
+  if (!IsCurrent(window)) {
+    EndDialog(dialog, PROMPT_CANCEL);
+    return;
+  }
   if (timer == kSelfRetryTimer) {
     KillTimer(dialog, kSelfRetryTimer);
     if (port->promptState == PROMPT_CLOSE_REQUESTED) {
@@ -105,7 +116,8 @@ INT_PTR CALLBACK RetryPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       if (LOWORD(wParam) == IDCANCEL) {
         // The sender is already retrying on its own: only the spooler can
         // stop it now.
-        if (window->port->promptState == PROMPT_RETRYING_ALONE) CancelSpoolerJob(window->port);
+        if (IsCurrent(window) && window->port->promptState == PROMPT_RETRYING_ALONE)
+          CancelSpoolerJob(window->port);
         EndDialog(dialog, PROMPT_CANCEL);
         return TRUE;
       }
@@ -123,9 +135,10 @@ INT_PTR CALLBACK RetryPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 DWORD WINAPI PromptThread(LPVOID parameter) {
   Port* port = static_cast<Port*>(parameter);
-  PromptWindow window = {port, nullptr};
+  PromptWindow window = {port, port->promptSequence, nullptr};
   INT_PTR result = RunModalDialog(IDD_RETRY_PROMPT, nullptr, RetryPromptProc,
                                   reinterpret_cast<LPARAM>(&window));
+  if (!IsCurrent(&window)) return 0;
   // The result first: the sender reads prompt state as soon as prompt
   // open is clear.
   port->promptState = result == PROMPT_RETRY ? PROMPT_RETRY : PROMPT_CANCEL;
@@ -143,5 +156,5 @@ const char* RetryPromptTextKey(uint32_t messageId) {
 }
 
 bool StartRetryPromptThread(Port* port) {
-  return StartMonitorThread(PromptThread, port, THREAD_PRIORITY_LOWEST);
+  return StartOwnedThread(&port->promptThread, PromptThread, port, THREAD_PRIORITY_LOWEST);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "monitor/error_prompt.h"
+#include "monitor/job_outcome.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
 #include "monitor/spooler_calls.h"
@@ -130,7 +131,18 @@ bool SendDataFileCommand(Port* port) {
   char command[32 + kLprHostCap];
   size_t length = FormatDataFileCommand(command, sizeof(command), port->jobSize,
                                         port->lpr->NonByteCount != 0, port->jobId, host);
-  return length && Exchange(port, command, length, LPR_OPEN_FAILED);
+  if (!length || !Exchange(port, command, length, LPR_OPEN_FAILED)) return false;
+  // The count on the wire binds the rest of this LPR job.
+  port->announcedBytes = port->lpr->NonByteCount ? 0 : port->jobSize;
+  return true;
+}
+
+// With a byte count, the daemon reads exactly that many data bytes and then
+// a subcommand: a byte past the count would be taken as a command.
+bool FitsAnnouncedCount(const Port* port, uint32_t length) {
+  if (port->lpr->NonByteCount) return true;
+  return port->sentBytes <= port->announcedBytes &&
+         length <= port->announcedBytes - port->sentBytes;
 }
 
 bool LprOpenJob(Port* port) {
@@ -174,8 +186,14 @@ bool EndAttempt(Port* port, bool ok) {
 bool LprWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t*) {
   port->ErrorKind = 0;
   bool ok = port->sentBytes != 0 || LprOpenJob(port);
+  if (ok && !FitsAnnouncedCount(port, length)) {
+    // More bytes than announced: nothing of them goes out, and the LPR job
+    // is reset, never ended as if it were whole.
+    FailJob(port, JF_COUNT_MISMATCH);
+    return EndAttempt(port, false);
+  }
   if (ok) ok = SendBuffer(port, port->socket, buffer, length, &port->sentBytes, true);
-  if (ok && !port->lpr->NonByteCount && port->sentBytes == port->jobSize) {
+  if (ok && !port->lpr->NonByteCount && port->sentBytes == port->announcedBytes) {
     if (SendEndOfData(port)) {
       CloseSocket(port, &port->socket, false);
     } else {

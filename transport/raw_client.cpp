@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "monitor/error_prompt.h"
+#include "monitor/job_outcome.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
 #include "transport/raw_client.h"
@@ -76,6 +77,7 @@ bool RawWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* take
       return true;
     }
     if (JobIsDeletingNow(port)) {
+      FailJob(port, JF_DELETED);
       CloseSocket(port, &port->socket, true);
       return false;
     }
@@ -88,7 +90,10 @@ bool RawWrite(Port* port, const uint8_t* buffer, uint32_t length, uint32_t* take
       return false;
     }
     if (!TransmissionErrorPrompt(port)) {
+      // Declined: the printer has part of the job and must not print it.
+      FailJob(port, JF_DECLINED);
       CancelSpoolerJob(port);
+      CloseSocket(port, &port->socket, true);
       return false;
     }
     offset += sent;

@@ -242,8 +242,8 @@ TEST_F(PortKeyTest, AnExistingPortKeyIsLeftAloneAndReported) {
 class InstallerWithMonitorTest : public MonitorTest {};
 
 TEST_F(InstallerWithMonitorTest, ARunningMonitorAdoptsTheInstalledPortAndDeletesIt) {
-  if (!table().AddPort || !table().EnumPorts || !table().DeletePort)
-    GTEST_SKIP() << "the monitor does not provide AddPort, EnumPorts and DeletePort yet";
+  ASSERT_TRUE(table().AddPort && table().EnumPorts && table().DeletePort)
+      << "the monitor must provide AddPort, EnumPorts and DeletePort";
   ASSERT_TRUE(AddPort(RawPort("RAWX", "127.0.0.1", 9100))) << error();
   std::vector<PortRow> rows = Ports();
   ASSERT_EQ(rows.size(), 1u) << error();
@@ -283,7 +283,7 @@ class PrintDriverTest : public MonitorTest {
  protected:
   void SetUp() override {
     MonitorTest::SetUp();
-    if (!table().StartDocPort || !table().AddPort) GTEST_SKIP() << "no job entry points yet";
+    ASSERT_TRUE(table().StartDocPort && table().AddPort) << "the job entry points are missing";
     ASSERT_TRUE(AddPort(RawPort("CARRIER", "127.0.0.1", 9))) << error();
     for (int i = 0; i < 100000; ++i) document += static_cast<char>('a' + i % 26);
   }

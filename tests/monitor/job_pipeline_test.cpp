@@ -160,7 +160,8 @@ TEST_F(Pipeline, LprCollectsTheJobFirstAndAnnouncesTheSpooledCount) {
   HANDLE port = Open("LPR1");
   ASSERT_TRUE(Start(port, 5));
   Write(port, data, 7000);
-  Sleep(200);
+  // A job that streamed would have had its queue command answered before
+  // the first WritePort returned, so the daemon would know the connection.
   EXPECT_TRUE(lpd.jobs().empty()) << "nothing leaves before the job is complete";
   EXPECT_TRUE(table().EndDocPort(port));
   table().ClosePort(port);
@@ -194,8 +195,14 @@ TEST_P(SpoolModeChoice, StreamsOnlyAKnownRawJobTheSpoolerIsPrinting) {
   HANDLE port = Open("LPR2");
   ASSERT_TRUE(Start(port, 11));
   Write(port, data, 10000);
-  bool arrived = lpd.WaitEnded(1, c.streams ? 5000 : 300);
-  EXPECT_EQ(arrived, c.streams) << c.what;
+  // Streaming opens the LPR job in the first WritePort and waits for the
+  // daemon's answers there: the daemon has the connection before the job
+  // ends. Collecting first makes no connection at all until EndDocPort.
+  EXPECT_EQ(lpd.jobs().size(), c.streams ? 1u : 0u) << c.what;
+  if (c.streams) {
+    ASSERT_TRUE(lpd.WaitEnded(1, 5000)) << c.what << ": the counted job ended by itself";
+    EXPECT_TRUE(lpd.jobs()[0].endOfData) << c.what;
+  }
   if (c.status & JOB_STATUS_PAUSED) model().ApplyJobAction(11, JobAction::kResume);
   EXPECT_TRUE(table().EndDocPort(port));
   table().ClosePort(port);

@@ -112,7 +112,7 @@ TEST_F(PortList, AdoptsAnInstallersKeyWithoutAWizard) {
   // Nothing left to adopt: no wizard here, a clean failure.
   SetLastError(0);
   EXPECT_FALSE(table().AddPort(nullptr, nullptr, monitor));
-  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED)) << "this build has no wizard to show";
   EXPECT_EQ(PortNames().size(), 1u);
 }
 
@@ -175,6 +175,20 @@ TEST_F(PortList, ConnectedNetworkPrintersComeAndGoWithTheScan) {
   Sleep(10100);
   EXPECT_EQ(PortNames(), (std::vector<std::string>{"RAW_N"}));
   EXPECT_EQ(model().EnumerationCount(), 2);
+}
+
+TEST_F(PortList, AnOverLongConnectionEntryIsListedWithTheOthers) {
+  // One entry larger than the scan's first buffer: it gets room, and the
+  // connections behind it are not lost.
+  std::string remote = "\\\\server\\" + std::string(6000, 'q');
+  model().AddConnection("LPT7", remote);
+  model().AddConnection("LPT8", "\\\\server\\short");
+  std::vector<PortRow> rows = Ports();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "LPT7:");
+  EXPECT_EQ(rows[0].description, remote);
+  EXPECT_EQ(rows[1].name, "LPT8:");
+  EXPECT_EQ(model().EnumerationCount(), 1);
 }
 
 TEST_F(PortList, ASlowScanHoldsEnumPortsAtMostThreeSeconds) {

@@ -176,6 +176,13 @@ TEST_F(PortKeys, OversizedAndUnterminatedValuesNeverOverrun) {
   LoadPortSettings(&loaded.port, "RAW1");
   EXPECT_EQ(strlen(loaded.setup.raw.HostName), 64u);
 
+  // One character more fills the field without room for a terminator: cut,
+  // it would name another host, so it is refused like any oversized value.
+  std::string over(65, 'o');
+  SetValue("RAW1", "HostName", REG_SZ, over.data(), 65);
+  LoadPortSettings(&loaded.port, "RAW1");
+  EXPECT_EQ(std::string(loaded.setup.raw.HostName), full);
+
   // A kind outside 0..3 is not taken over.
   DWORD bogus = 9;
   SetValue("RAW1", "PrintMode", REG_DWORD, &bogus, 4);

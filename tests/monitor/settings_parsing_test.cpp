@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"http://host:80x/p", false},
                     UrlCase{"http://host:70000/p", false},
                     UrlCase{"http://:80/p", false},
+                    // Past 32 bits the number would wrap to port 81.
+                    UrlCase{"http://h:4294967377/", false},
                     UrlCase{"", false},
                     // A path or host that does not fit is refused, never cut:
                     // a cut name reaches another queue or host.
@@ -62,6 +64,9 @@ TEST(ParseNumber, FollowsItsDigitRules) {
   EXPECT_EQ(ParseNumber("", 10), 0u);
   EXPECT_EQ(ParseNumber("10", 0), 0xFFFFFFFFu);
   EXPECT_EQ(ParseNumber("FFFF", 16), 0xFFFFu);
+  EXPECT_EQ(ParseNumber("4294967294", 10), 4294967294u);
+  EXPECT_EQ(ParseNumber("4294967377", 10), 0xFFFFFFFFu) << "too large: no number, not a wrap";
+  EXPECT_EQ(ParseNumber("100000000", 16), 0xFFFFFFFFu);
 }
 
 TEST(PassWord, RoundTripsThroughItsStoredForm) {

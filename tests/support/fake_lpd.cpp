@@ -92,6 +92,22 @@ FakeLpd::~FakeLpd() {
   if (listener_ != INVALID_SOCKET) closesocket(listener_);
 }
 
+void FakeLpd::SetScript(const LpdScript& script) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_ = script;
+  resumed_ = false;
+}
+
+void FakeLpd::ForgetEndedBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& c : jobs_) {
+    if (!(c.ended)) continue;
+    for (std::string* text : {&c.wire, &c.queueCommand, &c.controlCommand, &c.control,
+                              &c.dataCommand, &c.data})
+      std::string().swap(*text);
+  }
+}
+
 void FakeLpd::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
   resumed_ = true;
@@ -137,12 +153,18 @@ void FakeLpd::Run() {
 }
 
 void FakeLpd::Serve(SOCKET client, size_t index) {
+  LpdScript script;
+  {
+    // The script of the moment a connection comes holds for all of it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    script = script_;
+  }
   Reader reader(client, &stop_);
   LpdJob job;
   auto ack = [client](uint8_t value) { send(client, reinterpret_cast<char*>(&value), 1, 0); };
   bool ok = reader.Line(&job.queueCommand);
-  if (ok) ack(script_.queueAck);
-  ok = ok && script_.queueAck == 0;
+  if (ok) ack(script.queueAck);
+  ok = ok && script.queueAck == 0;
   char code;
   while (ok && reader.Byte(&code)) {
     std::string command(1, code), rest;
@@ -158,12 +180,12 @@ void FakeLpd::Serve(SOCKET client, size_t index) {
       if (ok) ack(0);
     } else if (code == 3) {
       job.dataCommand = command;
-      ok = reader.Exact(&job.data, count, unknown, script_.stallAfterData, this);
+      ok = reader.Exact(&job.data, count, unknown, script.stallAfterData, this);
       // Every zero byte after the data is an end of data (a client may
       // send it again after its first one went unanswered).
       for (char end; ok && !unknown && reader.Byte(&end) && end == 0;) {
         job.endOfData = true;
-        if (answerEnd_) ack(script_.endOfDataAck);
+        if (answerEnd_) ack(script.endOfDataAck);
       }
     } else {
       break;

@@ -34,6 +34,11 @@ class FakeLpd {
   ~FakeLpd();
   bool listening() const { return listener_ != INVALID_SOCKET; }
   const char* address() const { return address_; }
+  // The script for connections from now on (a stalled reader stalls again).
+  void SetScript(const LpdScript& script);
+  // Drops the recorded bytes of connections that have ended (their other
+  // records stay), so a peer that serves a long run stays small.
+  void ForgetEndedBytes();
   void Resume();
   // From now on the end of data is answered (a silent daemon wakes up).
   void AnswerEndOfData() { answerEnd_ = true; }

@@ -20,6 +20,20 @@ TcpSink::~TcpSink() {
   if (listener_ != INVALID_SOCKET) closesocket(listener_);
 }
 
+void TcpSink::SetScript(const SinkScript& script) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_ = script;
+  resumed_ = false;
+}
+
+void TcpSink::ForgetEndedBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& c : connections_) {
+    if (!(c.end != kOpen)) continue;
+    std::string().swap(c.bytes);
+  }
+}
+
 void TcpSink::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
   resumed_ = true;
@@ -45,15 +59,21 @@ void TcpSink::Run() {
 }
 
 void TcpSink::Serve(SOCKET client, size_t index) {
-  std::vector<char> chunk(script_.readChunk);
+  SinkScript script;
+  {
+    // The script of the moment a connection comes holds for all of it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    script = script_;
+  }
+  std::vector<char> chunk(script.readChunk);
   size_t total = 0;
   End end = kOpen;
   while (!stop_ && end == kOpen) {
-    if (total >= script_.stallAfter) {
+    if (total >= script.stallAfter) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return resumed_ || stop_; });
     }
-    if (total >= script_.resetAfter) {
+    if (total >= script.resetAfter) {
       linger hard = {1, 0};
       setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
                  sizeof(hard));
@@ -62,10 +82,10 @@ void TcpSink::Serve(SOCKET client, size_t index) {
     }
     if (!Readable(client, 100)) continue;
     size_t want = chunk.size();
-    if (total < script_.stallAfter && script_.stallAfter - total < want)
-      want = script_.stallAfter - total;
-    if (total < script_.resetAfter && script_.resetAfter - total < want)
-      want = script_.resetAfter - total;
+    if (total < script.stallAfter && script.stallAfter - total < want)
+      want = script.stallAfter - total;
+    if (total < script.resetAfter && script.resetAfter - total < want)
+      want = script.resetAfter - total;
     int got = recv(client, chunk.data(), static_cast<int>(want), 0);
     std::lock_guard<std::mutex> lock(mutex_);
     if (got > 0) {
@@ -78,7 +98,7 @@ void TcpSink::Serve(SOCKET client, size_t index) {
       connections_[index].end = end;
     }
     changed_.notify_all();
-    if (got > 0 && script_.readPauseMs) Sleep(script_.readPauseMs);
+    if (got > 0 && script.readPauseMs) Sleep(script.readPauseMs);
   }
   closesocket(client);
   std::lock_guard<std::mutex> lock(mutex_);

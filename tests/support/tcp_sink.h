@@ -37,6 +37,11 @@ class TcpSink {
   uint16_t port() const { return port_; }
   const char* address() const { return address_; }
 
+  // The script for connections from now on (a stalled reader stalls again).
+  void SetScript(const SinkScript& script);
+  // Drops the recorded bytes of connections that have ended (their other
+  // records stay), so a peer that serves a long run stays small.
+  void ForgetEndedBytes();
   void Resume();  // a stalled reader reads again
   // Waits until n connections have ended (closed or reset by the peer).
   bool WaitEnded(size_t n, DWORD ms);

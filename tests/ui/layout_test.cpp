@@ -29,11 +29,13 @@ struct TemplateDialog {
   HWND window;
 };
 
-void ExpectTableLayout(HWND dialog, const DialogLayoutEntry* table, int rows) {
-  int delta = GetSystemMetrics(SM_CYCAPTION) - 19;
+// The controls sit exactly where the table puts them, and the dialog has
+// the table's width and the height given (the table's, plus what a caption
+// bar higher than 19 pixels needs).
+void ExpectTableLayout(HWND dialog, const DialogLayoutEntry* table, int rows, int height) {
   SIZE size = WindowSize(dialog);
   EXPECT_EQ(table[0].width, size.cx);
-  EXPECT_EQ(table[0].height + delta, size.cy);
+  EXPECT_EQ(height, size.cy);
   for (int i = 1; i < rows; ++i) {
     RECT r = ControlRect(dialog, table[i].id);
     EXPECT_EQ(table[i].x, r.left) << table[i].id;
@@ -43,14 +45,32 @@ void ExpectTableLayout(HWND dialog, const DialogLayoutEntry* table, int rows) {
   }
 }
 
+// Sets the caption bar's height for as long as it lives.
+class CaptionHeight {
+ public:
+  explicit CaptionHeight(int pixels) {
+    saved_.cbSize = sizeof saved_;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+    NONCLIENTMETRICSA metrics = saved_;
+    // The caption metric counts the bar's border line as well.
+    metrics.iCaptionHeight = pixels - 1;
+    SystemParametersInfoA(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  }
+  ~CaptionHeight() {
+    SystemParametersInfoA(SPI_SETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+  }
+
+ private:
+  NONCLIENTMETRICSA saved_;
+};
+
 const char kDialogTexts[] =
     "[FONT]\nDEFAULT=Tahoma,13,ANSI\n"
     "[TITLE]\nPASS=Password Test\n"
     "[LABEL]\nIDC_SETUMEI11=Explain\\nmore\nIDC_NAME=\nIDC_KEYWORD=Password:\n"
     "[BUTTON]\nIDOK=OK!\nIDCANCEL=Cancel!\n";
 
-// The tables assume a 19-pixel caption bar; a top-level dialog gets the
-// difference to the real one added to its height.
+// The tables assume a 19-pixel caption bar, as this prefix has.
 TEST(LocalizeDialog, SizeModeLaysOutFromTheTableAndSetsTheTextsThatExist) {
   IniDir dir;
   dir.Write(kDialogIni, kDialogTexts);
@@ -61,7 +81,8 @@ TEST(LocalizeDialog, SizeModeLaysOutFromTheTableAndSetsTheTextsThatExist) {
   ASSERT_TRUE(font);
   LocalizeDialog(dialog.window, font, kPasswordLayout, 9, LAYOUT_SIZE);
 
-  ExpectTableLayout(dialog.window, kPasswordLayout, 9);
+  ASSERT_EQ(GetSystemMetrics(SM_CYCAPTION), 19) << "the test prefix's caption bar";
+  ExpectTableLayout(dialog.window, kPasswordLayout, 9, 177);
   EXPECT_EQ("Password Test", WindowText(dialog.window));
   EXPECT_EQ("Explain\r\nmore", ControlText(dialog.window, IDC_PASS_EXPLANATION));
   EXPECT_EQ("Password:", ControlText(dialog.window, IDC_PASS_WORD_LABEL));
@@ -85,10 +106,20 @@ TEST(LocalizeDialog, WithoutIniFilesTheLayoutIsTheSameAndTheJapaneseTextsStay) {
   ASSERT_TRUE(dialog.window);
   EXPECT_EQ(nullptr, CreateDialogIniFont(dialog.window));
   LocalizeDialog(dialog.window, nullptr, kRetryPromptLayout, 5, LAYOUT_SIZE);
-  ExpectTableLayout(dialog.window, kRetryPromptLayout, 5);
+  ExpectTableLayout(dialog.window, kRetryPromptLayout, 5, 120);
   EXPECT_EQ(L"Network Printer エラーメッセージ", WindowTextW(dialog.window));
   EXPECT_EQ(L"再試行(&R)", ControlTextW(dialog.window, IDC_PROMPT_RETRY));
   EXPECT_EQ(L"キャンセル", ControlTextW(dialog.window, IDCANCEL));
+}
+
+TEST(LocalizeDialog, AHigherCaptionBarMakesTheDialogHigherByTheDifference) {
+  IniDir empty;
+  CaptionHeight higher(22);
+  ASSERT_EQ(GetSystemMetrics(SM_CYCAPTION), 22);
+  TemplateDialog dialog(IDD_RETRY_PROMPT);
+  ASSERT_TRUE(dialog.window);
+  LocalizeDialog(dialog.window, nullptr, kRetryPromptLayout, 5, LAYOUT_SIZE);
+  ExpectTableLayout(dialog.window, kRetryPromptLayout, 5, 123);
 }
 
 TEST(LocalizeDialog, PlaceModeMovesTheWindowAndOtherModesLeaveItsSize) {
@@ -155,26 +186,34 @@ TEST(CreateIniFont, FieldsAndCharacterSets) {
 TEST(FitControlToText, WidthIsTheTextPlusTheMarginAndThePlaceStays) {
   IniDir empty;
   TemplateDialog dialog(IDD_PASSWORD);
-  HWND check = GetDlgItem(dialog.window, IDC_PASS_NAME_LABEL);
-  MoveWindow(check, 30, 40, 5, 5, FALSE);
-  HFONT font = CreateFontA(-20, 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
-  const char text[] = "Use authentication";
-  HDC dc = GetDC(check);
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE extent;
-  GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
-  SelectObject(dc, old);
-  ReleaseDC(check, dc);
+  HWND label = GetDlgItem(dialog.window, IDC_PASS_NAME_LABEL);
+  MoveWindow(label, 30, 40, 5, 5, FALSE);
+  auto font = [](int pixels) {
+    return CreateFontA(-pixels, 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                       "Tahoma");
+  };
+  HFONT small = font(20), large = font(40);
 
-  EXPECT_EQ(extent.cx + 20, FitControlToText(check, font, text, 20, 17));
+  EXPECT_EQ(20, FitControlToText(label, small, "", 20, 17)) << "no text: the margin alone";
+  int two = FitControlToText(label, small, "WW", 20, 17) - 20;
+  int four = FitControlToText(label, small, "WWWW", 20, 17) - 20;
+  int narrow = FitControlToText(label, small, "ii", 20, 17) - 20;
+  int twoLarge = FitControlToText(label, large, "WW", 20, 17) - 20;
+  EXPECT_GT(two, 0);
+  EXPECT_EQ(four, 2 * two) << "the width follows the text";
+  EXPECT_LT(narrow, two) << "measured, not counted";
+  EXPECT_NEAR(twoLarge, 2 * two, 2) << "measured in the font given";
+
+  int width = FitControlToText(label, small, "Use authentication", 20, 17);
   RECT r = ControlRect(dialog.window, IDC_PASS_NAME_LABEL);
   EXPECT_EQ(30, r.left);
   EXPECT_EQ(40, r.top);
-  EXPECT_EQ(extent.cx + 20, r.right - r.left);
+  EXPECT_EQ(width, r.right - r.left);
   EXPECT_EQ(17, r.bottom - r.top);
   DestroyWindow(dialog.window);
   dialog.window = nullptr;
-  DeleteObject(font);
+  DeleteObject(small);
+  DeleteObject(large);
 }
 
 }  // namespace
