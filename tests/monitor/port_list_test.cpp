@@ -109,10 +109,10 @@ TEST_F(PortList, AdoptsAnInstallersKeyWithoutAWizard) {
   ASSERT_EQ(Ports().size(), 1u);
   EXPECT_EQ(Ports()[0].description, "VQ-MRD0000000000 Network Printer E-mail Port");
 
-  // Nothing left to adopt: no wizard here, a clean failure.
+  // Nothing left to adopt and no window to own a wizard: a clean failure.
   SetLastError(0);
   EXPECT_FALSE(table().AddPort(nullptr, nullptr, monitor));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED)) << "this build has no wizard to show";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE)) << "no wizard without a window";
   EXPECT_EQ(PortNames().size(), 1u);
 }
 
