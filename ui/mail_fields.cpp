@@ -9,6 +9,18 @@ const char kSenderNameForbidden[] = "\"*,/:;<>?\\|";
 const char kMailAddressForbidden[] = "\" (),:;<>?\\|";
 const char kSubjectForbidden[] = "\"':";
 
+void SelectWholeField(HWND dialog, int controlId) {
+  HWND field = GetDlgItem(dialog, controlId);
+  if (!field) return;
+  SetFocus(field);
+  char className[16] = "";
+  GetClassNameA(field, className, sizeof className);
+  if (lstrcmpiA(className, "ComboBox") == 0)
+    SendMessageA(field, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+  else
+    SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
 int FindForbiddenChar(const char* text, const char* forbidden, UINT codePage) {
   for (int i = 0; text[i];) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -27,10 +39,6 @@ bool CheckForbiddenChars(HWND dialog, const char* text, const char* forbidden, i
   if (FindForbiddenChar(text, forbidden, CP_ACP) < 0) return true;
   ShowIniMessage(dialog, kMessageIni, "MESSAGE", "IDS_INVALID_CHARACTER", "TITLE",
                  MB_ICONEXCLAMATION, IniArg(forbidden));
-  HWND field = GetDlgItem(dialog, controlId);
-  if (field) {
-    SetFocus(field);
-    SendMessageA(field, EM_SETSEL, 0, -1);
-  }
+  SelectWholeField(dialog, controlId);
   return false;
 }

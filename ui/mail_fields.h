@@ -17,6 +17,10 @@ extern const char kSubjectForbidden[];      // "':
 // with nothing after it ends the text.
 int FindForbiddenChar(const char* text, const char* forbidden, UINT codePage);
 
+// Focuses an edit control or the edit of a combo box with all its text
+// selected, so that the user can type over a refused entry.
+void SelectWholeField(HWND dialog, int controlId);
+
 // True when text holds none of the forbidden characters (tested in the
 // system's ANSI code page). Otherwise shows "IDS_INVALID_CHARACTER" with
 // the set, focuses the control, selects all its text and returns false.
