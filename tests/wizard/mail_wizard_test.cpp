@@ -317,4 +317,42 @@ TEST_F(MailWizard, TheAddressBookRemembersDestinationsAcrossRuns) {
   EXPECT_EQ(ERROR_CANCELLED, second.Result());
 }
 
+// "ソニー" in code page 932: its first character is 0x83 0x5C, whose second
+// byte is a backslash in any single-byte code page.
+TEST_F(MailWizard, SenderNameIsTestedCharacterByCharacterInTheSystemCodePage) {
+  const char name[] = "\x83\x5C\x83\x6A\x81\x5B";
+  WizardSession wizard(*this);
+  PressButton(wizard.Page(IDC_TYPE_EMAIL), IDC_TYPE_EMAIL);
+  wizard.Next();
+  HWND sender = wizard.Page(IDC_MAIL_SMTP);
+  ASSERT_TRUE(sender);
+  SetControlText(sender, IDC_MAIL_SMTP, "smtp.example");
+  SetControlText(sender, IDC_MAIL_NAME, name);
+  SetControlText(sender, IDC_MAIL_FROM, "sony@example");
+  wizard.Next();
+  if (GetACP() == 932) {
+    EXPECT_TRUE(wizard.Page(IDC_MAIL_TO_ADD)) << "a Japanese name is accepted";
+  } else {
+    EXPECT_EQ(CharacterMessage("\"*,/:;<>?\\|"), AnswerMessage());
+    EXPECT_TRUE(Focused(sender, IDC_MAIL_NAME, wizard.frame()));
+  }
+  wizard.Cancel();
+  EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
+}
+
+TEST_F(MailWizard, AFullAddressBookIsOverwrittenFromSlotZero) {
+  std::vector<std::string> full;
+  for (int i = 0; i < 100; ++i) full.push_back("book" + std::to_string(i) + "@example");
+  WriteAddressBook(monitorKey(), full);
+  MailChoices choices;
+  choices.to = {"book7@example", "fresh@example"};
+  choices.auth = false;
+  ASSERT_TRUE(AddThroughWizard(choices, "MAIL1:"));
+  std::vector<std::string> book = ReadAddressBook(monitorKey());
+  ASSERT_EQ(100u, book.size());
+  EXPECT_EQ("fresh@example", book[0]);
+  EXPECT_EQ("book1@example", book[1]);
+  EXPECT_EQ("book7@example", book[7]) << "an address the book holds is not written again";
+}
+
 }  // namespace
