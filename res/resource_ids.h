@@ -143,6 +143,8 @@
 // Built-in texts for what the dialog text file may lack.
 #define IDS_WIZARD_FINISH 600
 #define IDS_WIZARD_TYPES_NO_MAIL 601
+#define IDS_MAIL_BODY_PRINT 602
+#define IDS_MAIL_BODY_NOPRINT 603
 
 // Printer search and its broadcast address settings.
 #define IDB_ADDRESS_DOTS 104

@@ -35,10 +35,7 @@ void ShowAuthType(HWND page) {
 
 void Init(HWND page) {
   LocalizeDialog(page, Wizard().font, kLayout, 8, LAYOUT_PLACE);
-  HWND box = GetDlgItem(page, IDC_MAIL_AUTH_USE);
-  char text[kIniTextCap] = "";
-  GetWindowTextA(box, text, sizeof text);
-  FitControlToText(box, Wizard().font, text, GetSystemMetrics(SM_CXSMICON), kUseBoxHeight);
+  FitBoxToItsText(GetDlgItem(page, IDC_MAIL_AUTH_USE), kUseBoxHeight);
   SendDlgItemMessageA(page, IDC_MAIL_AUTH_ID, EM_LIMITTEXT, kCredentialLimit, 0);
   SendDlgItemMessageA(page, IDC_MAIL_AUTH_PASS, EM_LIMITTEXT, kCredentialLimit, 0);
   ShowAuthType(page);

@@ -32,18 +32,9 @@ void ShowChoices(HWND page) {
   Enable(page, IDC_MAIL_BODY_EDIT, printed && Checked(page, IDC_MAIL_BODY_PRESET));
 }
 
-// The check box sits in the frame's line: as wide as its text, so that the
-// line is not hidden behind empty space.
-void FitPrintBox(HWND page) {
-  HWND box = GetDlgItem(page, IDC_MAIL_BODY_PRINT);
-  char text[kIniTextCap] = "";
-  GetWindowTextA(box, text, sizeof text);
-  FitControlToText(box, Wizard().font, text, GetSystemMetrics(SM_CXSMICON), kPrintBoxHeight);
-}
-
 void Init(HWND page) {
   LocalizeDialog(page, Wizard().font, kLayout, 7, LAYOUT_PLACE);
-  FitPrintBox(page);
+  FitBoxToItsText(GetDlgItem(page, IDC_MAIL_BODY_PRINT), kPrintBoxHeight);
   MailSettings& mail = WizardMail();
   mail.NoPrint = 1;
   mail.EditBody = 0;

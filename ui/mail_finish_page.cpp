@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "monitor/bounded_text.h"
+#include "monitor/monitor_names.h"
 #include "res/resource_ids.h"
 #include "ui/address_book.h"
 #include "ui/ini_texts.h"
@@ -55,6 +56,21 @@ void ShowDestinations(HWND page, const char* recipients) {
     if (*p == ',') ++p;
   }
   SendMessageA(list, CB_SETCURSEL, 0, 0);
+  // The box is narrower than a long address: the open list shows it whole.
+  SendMessageA(list, CB_SETDROPPEDWIDTH, 260, 0);
+}
+
+// From the dialog text file, or else the built-in text.
+void ShowBodyChoice(HWND page, bool noPrint) {
+  char text[kIniTextCap];
+  GetIniText(kDialogIni, "LABEL", noPrint ? "BODY_NOPRINT" : "BODY_PRINT", IniArg(), text);
+  if (text[0]) {
+    SetDlgItemTextA(page, IDC_MAILF_BODY, text);
+    return;
+  }
+  wchar_t builtIn[64] = L"";
+  LoadStringW(MonitorModule(), noPrint ? IDS_MAIL_BODY_NOPRINT : IDS_MAIL_BODY_PRINT, builtIn, 64);
+  SetDlgItemTextW(page, IDC_MAILF_BODY, builtIn);
 }
 
 void Activate(HWND page) {
@@ -66,9 +82,7 @@ void Activate(HWND page) {
   ShowField(page, IDC_MAILF_PORT, w.portName, sizeof w.portName);
   mail.ToAddr[sizeof mail.ToAddr - 1] = '\0';
   ShowDestinations(page, mail.ToAddr);
-  char body[kIniTextCap];
-  GetIniText(kDialogIni, "LABEL", mail.NoPrint ? "BODY_NOPRINT" : "BODY_PRINT", IniArg(), body);
-  SetDlgItemTextA(page, IDC_MAILF_BODY, body);
+  ShowBodyChoice(page, mail.NoPrint != 0);
 }
 
 void Finish(HWND page) {
