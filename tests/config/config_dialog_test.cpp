@@ -6,63 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "monitor/password_codec.h"
 #include "tests/config/config_session.h"
+#include "tests/config/registry_reads.h"
 
 using namespace dialog_driver;
 using config_test::AnswerMessageBox;
 using config_test::ConfigSession;
+using config_test::JobSettings;
 
 namespace {
 
 const char kTimeoutMessage[] = "Set the time-out between 60 and 3600 seconds.";
 const char kChunkMessage[] = "Set Max Chunk size between 1024 and 16384.";
 
-class ConfigDialog : public MonitorTest {
+class ConfigDialog : public config_test::RegistryReads {
  protected:
-  bool KeyExists(const std::string& port) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, portKey(port).c_str(), 0, KEY_READ, &key) != 0)
-      return false;
-    RegCloseKey(key);
-    return true;
-  }
-  std::string RegBytes(const std::string& port, const char* value) {
-    char data[600];
-    DWORD size = sizeof data;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, portKey(port).c_str(), 0, KEY_READ, &key) != 0)
-      return "(no key)";
-    LONG rc = RegQueryValueExA(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    return rc == 0 ? std::string(data, size) : "(no value)";
-  }
-  std::string RegText(const std::string& port, const char* value) {
-    std::string bytes = RegBytes(port, value);
-    return bytes.substr(0, bytes.find('\0'));
-  }
-  DWORD RegNumber(const std::string& port, const char* value) {
-    std::string bytes = RegBytes(port, value);
-    if (bytes.size() != 4) return 0xFFFFFFFF;
-    DWORD number;
-    memcpy(&number, bytes.data(), 4);
-    return number;
-  }
-  std::string StoredIppPassword(const std::string& port) {
-    std::string stored = RegBytes(port, "PassWord");
-    char clear[65] = "";
-    DecodePassWord(clear, sizeof clear, reinterpret_cast<const uint8_t*>(stored.data()),
-                   stored.size());
-    return clear;
-  }
   // A refused field: its message, then the focus back on it.
   void ExpectRefused(HWND dialog, HWND window, int field, const char* message,
                      const std::string& what) {
     EXPECT_EQ(message, AnswerMessageBox()) << what;
     // The dialog's thread puts the focus back once the box has returned.
-    DWORD_PTR ignored;
-    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-    EXPECT_EQ(GetDlgItem(window, field), FocusedWindow(dialog)) << what;
+    EXPECT_TRUE(config_test::Eventually(
+        [&] { return GetDlgItem(window, field) == FocusedWindow(dialog); }))
+        << what;
     EXPECT_TRUE(IsWindowVisible(window)) << what << ": the dialog stays";
   }
 };
@@ -99,6 +65,9 @@ TEST_F(ConfigDialog, TimeoutDialogOfLprAndRawRefusesOutOfRangeAndSavesBothTimeou
     EXPECT_EQ(3600000u, RegNumber(port.name, "CmdTmout")) << port.name;
     EXPECT_EQ(3600000u, RegNumber(port.name, "DatTmout")) << port.name;
     EXPECT_EQ(1u, RegNumber(port.name, "Reconnection")) << port.name;
+    JobSettings job(*this, port.name);
+    EXPECT_EQ(3600000u, job.port.DatTmout) << port.name << ": what the next job reads";
+    EXPECT_EQ(1u, job.port.Reconnection) << port.name;
   }
 }
 

@@ -42,6 +42,18 @@ class ConfigSession {
   HWND dialog_ = nullptr;
 };
 
+// Polls until the dialog's thread has done what was asked of it by a posted
+// click: true once `done` holds, false after timeoutMs.
+template <typename Condition>
+bool Eventually(Condition done, DWORD timeoutMs = 5000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 // The text of the message box now shown, answered with OK.
 inline std::string AnswerMessageBox(DWORD timeoutMs = 5000) {
   HWND box = dialog_driver::WaitForDialogWithControl(0xFFFF, timeoutMs);
