@@ -155,3 +155,6 @@
 #define IDC_VERSION_TEXT2 390
 #define IDC_VERSION_TEXT4 391
 #define IDC_VERSION_TEXT3 392
+// Built-in tab texts of the configuration dialogs.
+#define IDS_TAB_IPP_CONNECTION 620
+#define IDS_TAB_IPP_AUTH 621

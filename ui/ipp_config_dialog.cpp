@@ -20,8 +20,8 @@ const DialogLayoutEntry kFrameLayout[] = {
 };
 
 const TabSpec kTabs[] = {
-    {"PAGE1", IDD_IPP_CONNECTION_TAB, IppConnectionTabProc},
-    {"PAGE2", IDD_IPP_AUTH_TAB, IppAuthTabProc},
+    {"PAGE1", IDS_TAB_IPP_CONNECTION, IDD_IPP_CONNECTION_TAB, IppConnectionTabProc},
+    {"PAGE2", IDS_TAB_IPP_AUTH, IDD_IPP_AUTH_TAB, IppAuthTabProc},
 };
 
 const TabbedDialogSpec kIppDialog = {kTabs, 2, kFrameLayout, 5, SaveIppSettings};

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "monitor/monitor_names.h"
 #include "res/resource_ids.h"
 #include "ui/ini_texts.h"
 #include "ui/dialog_box.h"
@@ -58,6 +59,28 @@ bool CurrentPageAccepts(HWND dialog) {
   return page && SendMessageA(page, WM_PAGE_APPLY, 0, 0) != FALSE;
 }
 
+// The tab's text from the dialog text file, else the built-in Japanese one
+// through the wide call so that it reads right on any code page.
+void InsertTab(HWND tabs, int index, const TabSpec& tab, HWND page) {
+  char text[kIniTextCap];
+  GetIniText(kDialogIni, "TAB", tab.key, IniArg(), text);
+  if (text[0]) {
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = text;
+    item.lParam = reinterpret_cast<LPARAM>(page);
+    SendMessageA(tabs, TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
+    return;
+  }
+  wchar_t wide[64] = L"";
+  LoadStringW(MonitorModule(), tab.builtInText, wide, 64);
+  TCITEMW item = {};
+  item.mask = TCIF_TEXT | TCIF_PARAM;
+  item.pszText = wide;
+  item.lParam = reinterpret_cast<LPARAM>(page);
+  SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+}
+
 void InitFrame(const TabbedDialogSpec& spec, HWND dialog, const char* portName) {
   ConfigCopy* copy = OpenConfigCopy(dialog, portName);
   SetForegroundWindow(dialog);
@@ -74,13 +97,7 @@ void InitFrame(const TabbedDialogSpec& spec, HWND dialog, const char* portName) 
                                      reinterpret_cast<LPARAM>(&copy->port));
     if (!page) continue;
     SetWindowPos(page, nullptr, 12, 38, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
-    char text[kIniTextCap];
-    GetIniText(kDialogIni, "TAB", spec.tabs[i].key, IniArg(), text);
-    TCITEMA item = {};
-    item.mask = TCIF_TEXT | TCIF_PARAM;
-    item.pszText = text;
-    item.lParam = reinterpret_cast<LPARAM>(page);
-    SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    InsertTab(tabs, i, spec.tabs[i], page);
   }
   ShowTabPage(tabs, 0, spec.tabCount);
 }

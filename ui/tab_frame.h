@@ -15,6 +15,7 @@ void DisableButton(HWND dialog, int id);
 
 struct TabSpec {
   const char* key;  // the tab's text in section "TAB"
+  int builtInText;  // string resource used when the file has no text
   int templateId;
   DLGPROC proc;
 };

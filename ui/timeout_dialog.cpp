@@ -12,7 +12,8 @@ namespace {
 
 const DialogLayoutEntry kTimeoutLayout[] = {
     {0, nullptr, nullptr, 0, 0, 374, 150},
-    {IDC_CONFIG_RECONNECT, "BUTTON", "CHK_RECONNECT", 18, 50, 330, 15},
+    // Below the two lines of the label, which a 15-pixel font fills to 53.
+    {IDC_CONFIG_RECONNECT, "BUTTON", "CHK_RECONNECT", 18, 62, 330, 15},
     {IDOK, "BUTTON", "IDOK", 46, 95, 88, 21},
     {IDCANCEL, "BUTTON", "IDCANCEL", 140, 95, 88, 21},
     {IDC_TIMEOUT_VERSION, "BUTTON", "IDC_BTN_VER", 235, 95, 88, 21},

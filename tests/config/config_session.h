@@ -5,6 +5,10 @@
 #include <string>
 
 #include "host/host_window.h"
+#include "monitor/win.h"
+
+#include <commctrl.h>
+
 #include "res/resource_ids.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/monitor_fixture.h"
@@ -41,6 +45,17 @@ class ConfigSession {
   dialog_driver::Worker worker_;
   HWND dialog_ = nullptr;
 };
+
+// A click on a tab of the dialog's tab control, as the user makes it: the
+// frame's notifications run, and it may refuse the change.
+inline void ClickTab(HWND dialog, int index) {
+  HWND tabs = GetDlgItem(dialog, IDC_CONFIG_TABS);
+  RECT item = {};
+  SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(tabs, WM_LBUTTONUP, 0, at);
+}
 
 // Polls until the dialog's thread has done what was asked of it by a posted
 // click: true once `done` holds, false after timeoutMs.

@@ -7,30 +7,17 @@
 #include <string>
 
 #include "monitor/password_codec.h"
-#include "monitor/win.h"
-
-#include <commctrl.h>
-
 #include "tests/config/config_session.h"
 #include "tests/config/registry_reads.h"
 
 using namespace dialog_driver;
 using config_test::AnswerMessageBox;
+using config_test::ClickTab;
 using config_test::ConfigSession;
 using config_test::Eventually;
 using config_test::JobSettings;
 
 namespace {
-
-// A click on the tab, as the user makes it: the frame may refuse the change.
-void ClickTab(HWND dialog, int index) {
-  HWND tabs = GetDlgItem(dialog, IDC_CONFIG_TABS);
-  RECT item = {};
-  SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-  LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-  PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageA(tabs, WM_LBUTTONUP, 0, at);
-}
 
 int SelectedTab(HWND dialog) {
   DWORD_PTR ignored;
