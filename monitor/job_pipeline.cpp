@@ -16,6 +16,7 @@
 #include "monitor/spooler_calls.h"
 #include "transport/socket_layer.h"
 #include "transport/transports.h"
+#include "ui/mail_body_dialog.h"
 
 namespace {
 const DWORD kOpenRetryMs = 500;
@@ -96,11 +97,9 @@ void ChooseSpoolMode(Port* port) {
 
 void PrepareMailJob(Port* port, DWORD jobId) {
   MailSettings* mail = port->mail;
-  if (!mail->NoPrint && mail->EditBody) {
-    // The body editor arrives with the e-mail setup pages; until then the
-    // job goes as if the editor had been cancelled: without a printed body.
-    mail->NoPrint = 1;
-  }
+  // A body written per job is asked for now, before the job is collected;
+  // a cancelled editor sends the job without a printed body.
+  if (!mail->NoPrint && mail->EditBody && !EditMailBody(nullptr, mail)) mail->NoPrint = 1;
   AppendText(mail->Subject, kSubjectMarker);
   if (mail->NoPrint) AppendText(mail->Subject, kNoPrintMarker);
   FormatText(mail->JobTag, sizeof mail->JobTag, "SMTP%03u", static_cast<unsigned>(jobId % 1000));

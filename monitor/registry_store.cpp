@@ -81,16 +81,16 @@ void WriteMailValues(HKEY key, const MailSettings& mail) {
   SetText(key, "FromName", mail.FromName);
   SetText(key, "FromAddr", mail.FromAddr);
   SetText(key, "ToAddr", mail.ToAddr);
-  SetText(key, "Subject", mail.Subject, REG_BINARY);
-  SetText(key, "Body", mail.Body, REG_BINARY);
-  SetText(key, "Signature", mail.Signature, REG_BINARY);
+  SetText(key, "Subject", mail.Subject, sizeof mail.Subject, REG_BINARY);
+  SetText(key, "Body", mail.Body, sizeof mail.Body, REG_BINARY);
+  SetText(key, "Signature", mail.Signature, sizeof mail.Signature, REG_BINARY);
   RegSetDword(key, "NoPrint", mail.NoPrint);
   RegSetDword(key, "EditBody", mail.EditBody);
   RegSetDword(key, "DivideFile", mail.DivideFile);
   RegSetDword(key, "DivideSize", mail.DivideSize);
   RegSetDword(key, "CharCode", mail.CharCode);
   SetText(key, "AuthID", mail.AuthID);
-  SetText(key, "AuthPass", mail.AuthPass, REG_BINARY);
+  SetText(key, "AuthPass", mail.AuthPass, sizeof mail.AuthPass, REG_BINARY);
   RegSetDword(key, "AuthType", mail.AuthType);
 }
 

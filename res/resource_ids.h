@@ -80,12 +80,71 @@
 #define IDD_PAGE_RAW_FINISH 328
 #define IDC_RAWF_NAME_LABEL 329
 
+// E-mail pages of the wizard and the mail body editor.
+#define IDD_PAGE_MAIL_SENDER 273
+#define IDC_MAIL_SENDER_EXPLANATION 274
+#define IDC_MAIL_SMTP_LABEL 275
+#define IDC_MAIL_SMTP 276
+#define IDC_MAIL_NAME_LABEL 277
+#define IDC_MAIL_NAME 278
+#define IDC_MAIL_FROM_LABEL 279
+#define IDC_MAIL_FROM 280
+
+#define IDD_PAGE_MAIL_TO 281
+#define IDC_MAIL_TO_EXPLANATION 282
+#define IDC_MAIL_TO_LABEL 283
+#define IDC_MAIL_TO_ENTRY 284  // also the finish page's destinations
+#define IDC_MAIL_TO_ADD 285
+#define IDC_MAIL_TO_LIST 286
+#define IDC_MAIL_TO_DELETE 287
+
+#define IDD_PAGE_MAIL_BODY 288
+#define IDC_MAIL_BODY_EXPLANATION 289
+#define IDC_MAIL_BODY_FRAME 290
+#define IDC_MAIL_BODY_PRINT 291
+#define IDC_MAIL_BODY_PER_JOB 292
+#define IDC_MAIL_BODY_PRESET 293
+#define IDC_MAIL_BODY_EDIT 294
+
+#define IDD_PAGE_MAIL_AUTH 295
+#define IDC_MAIL_AUTH_EXPLANATION 325
+#define IDC_MAIL_AUTH_FRAME 297
+#define IDC_MAIL_AUTH_USE 298
+#define IDC_MAIL_AUTH_ID_LABEL 299
+#define IDC_MAIL_AUTH_ID 300
+#define IDC_MAIL_AUTH_PASS_LABEL 301
+#define IDC_MAIL_AUTH_PASS 302
+
+#define IDD_MAIL_BODY 303
+#define IDC_BODY_SUBJECT_LABEL 304
+#define IDC_BODY_SUBJECT 305
+#define IDC_BODY_TEXT_LABEL 306
+#define IDC_BODY_TEXT 307
+#define IDC_BODY_SIGNATURE_LABEL 308
+#define IDC_BODY_SIGNATURE 309
+
+#define IDD_PAGE_MAIL_FINISH 310
+#define IDC_MAILF_EXPLANATION 311
+#define IDC_MAILF_SMTP_LABEL 312
+#define IDC_MAILF_SMTP 313
+#define IDC_MAILF_NAME_LABEL 314
+#define IDC_MAILF_NAME 315
+#define IDC_MAILF_FROM_LABEL 316
+#define IDC_MAILF_FROM 317
+#define IDC_MAILF_TO_LABEL 318
+#define IDC_MAILF_BODY_LABEL 320
+#define IDC_MAILF_BODY 321
+#define IDC_MAILF_PORT_LABEL 322
+#define IDC_MAILF_PORT 323
+
 // Stands in the wizard for the kinds whose pages this build has not got.
 #define IDD_PAGE_UNAVAILABLE 610
 #define IDC_UNAVAILABLE_TEXT 611
 // Built-in texts for what the dialog text file may lack.
 #define IDS_WIZARD_FINISH 600
 #define IDS_WIZARD_TYPES_NO_MAIL 601
+#define IDS_MAIL_BODY_PRINT 602
+#define IDS_MAIL_BODY_NOPRINT 603
 
 // Printer search and its broadcast address settings.
 #define IDB_ADDRESS_DOTS 104

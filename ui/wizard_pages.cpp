@@ -6,8 +6,8 @@
 #include "ui/wizard_state.h"
 #include "res/resource_ids.h"
 
-// Rows 3 to 5 (IPP) and 8 to 12 (E-mail) stand in until those kinds have
-// pages of their own; the sequence of indices is already the final one.
+// Rows 3 to 5 (IPP) stand in until that kind has
+// pages of its own; the sequence of indices is already the final one.
 const WizardPage WizardPages[kWizardPageCount] = {
     {IDD_PAGE_TYPE, PortTypePageProc},
     {IDD_PAGE_NAME, PortNamePageProc},
@@ -17,11 +17,11 @@ const WizardPage WizardPages[kWizardPageCount] = {
     {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
     {IDD_PAGE_LPR, LprPageProc},
     {IDD_PAGE_LPR_FINISH, LprFinishPageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
+    {IDD_PAGE_MAIL_SENDER, MailSenderPageProc},
+    {IDD_PAGE_MAIL_TO, MailDestinationsPageProc},
+    {IDD_PAGE_MAIL_BODY, MailBodyPageProc},
+    {IDD_PAGE_MAIL_AUTH, MailAuthPageProc},
+    {IDD_PAGE_MAIL_FINISH, MailFinishPageProc},
     {IDD_PAGE_RAW, RawPageProc},
     {IDD_PAGE_RAW_FINISH, RawFinishPageProc},
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "res/resource_ids.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/monitor_fixture.h"
 
@@ -77,17 +78,55 @@ TEST_F(MailJob, CollectsTheJobAndHandsItToTheMailSender) {
   EXPECT_EQ(TextAt(image, 9207), "SMTP005");
 }
 
-TEST_F(MailJob, EditBodyWithoutEditorGoesWithBothMarkers) {
+// A port that has the body written per job opens the body editor in
+// StartDocPort, before anything is collected: what the user types there is
+// the job's mail, and cancelling sends the job without a printed body.
+struct EditorAnswer {
+  const char* name;
+  bool ok;
+  const char* subject;  // the job file's Subject field
+  const char* body;     // its Body field
+};
+
+class MailJobEditor : public MailJob, public ::testing::WithParamInterface<EditorAnswer> {};
+
+TEST_P(MailJobEditor, TheEditorWritesTheJobsMail) {
+  const EditorAnswer& answer = GetParam();
   PortDefinition port = MailPort("MAIL2", "smtp.example", "me@example", "a@example");
   port.extra.push_back({"EditBody", "1"});
   port.extra.push_back({"Subject", "ignored when edited per job"});
   ASSERT_TRUE(AddPort(port));
   SenderExits(0);
-  EXPECT_TRUE(PrintOn("MAIL2", 42, "body").Succeeded());
+  bool editorShown = false, collectedBeforeAnswer = true;
+  std::thread user([&] {
+    HWND editor = dialog_driver::WaitForDialogWithControl(IDC_BODY_SUBJECT, 10000);
+    if (!editor) return;
+    editorShown = true;
+    collectedBeforeAnswer =
+        GetFileAttributesA((spoolFolder() + "\\~ZOR042.ZOR").c_str()) != INVALID_FILE_ATTRIBUTES;
+    dialog_driver::SetControlText(editor, IDC_BODY_SUBJECT, "Invoice 42");
+    dialog_driver::SetControlText(editor, IDC_BODY_TEXT, "Dear reader,\r\nthe invoice.");
+    dialog_driver::SetControlText(editor, IDC_BODY_SIGNATURE, "-- Accounts");
+    dialog_driver::ClickButton(editor, answer.ok ? IDOK : IDCANCEL);
+  });
+  PrintReport report = PrintOn("MAIL2", 42, "body");
+  user.join();
+  ASSERT_TRUE(editorShown) << "the job opened the body editor";
+  EXPECT_FALSE(collectedBeforeAnswer) << "nothing is collected while the editor is open";
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
   std::string image = ReadAll(spoolFolder() + "\\~ZOR042.bin");
   ASSERT_EQ(image.size(), 12011u);
-  EXPECT_EQ(TextAt(image, 7055), "%%ZORPRINT%%%%NOPRINT%%");
+  EXPECT_EQ(TextAt(image, 7055), answer.subject);
+  EXPECT_EQ(TextAt(image, 7121), answer.body);
+  EXPECT_EQ(TextAt(image, 8149), answer.ok ? "-- Accounts" : "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MailJobEditor,
+    ::testing::Values(
+        EditorAnswer{"Ok", true, "Invoice 42%%ZORPRINT%%", "Dear reader,\r\nthe invoice.\r\n"},
+        EditorAnswer{"Cancel", false, "%%ZORPRINT%%%%NOPRINT%%", "\r\n"}),
+    [](const ::testing::TestParamInfo<EditorAnswer>& info) { return info.param.name; });
 
 TEST_F(MailJob, TheSendersExitCodeDecidesTheJob) {
   ASSERT_TRUE(AddPort(MailPort("MAIL3", "smtp.example", "me@example", "bad address")));
