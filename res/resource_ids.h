@@ -217,3 +217,26 @@
 // Built-in tab texts of the configuration dialogs.
 #define IDS_TAB_IPP_CONNECTION 620
 #define IDS_TAB_IPP_AUTH 621
+
+// The E-mail port's configuration dialog: the frame (OK, Cancel, Apply and
+// the tab control as in the IPP dialog) and its four tabs, which share the
+// field ids of the e-mail wizard pages.
+#define IDD_CONFIG_MAIL 372
+#define IDD_MAIL_SENDER_TAB 373
+#define IDC_MAIL_SENDER_VERSION 374
+#define IDD_MAIL_TO_TAB 375
+#define IDC_MAIL_DIVIDE_FRAME 376
+#define IDC_MAIL_DIVIDE 377
+#define IDC_MAIL_DIVIDE_LABEL 378
+#define IDC_MAIL_DIVIDE_SIZE 379
+#define IDC_MAIL_DIVIDE_SPIN 380
+#define IDC_MAIL_DIVIDE_UNIT 381
+#define IDC_MAIL_TO_WORK_LIST 382
+#define IDD_MAIL_BODY_TAB 383
+#define IDC_MAIL_ENCODING_LABEL 384
+#define IDC_MAIL_ENCODING 385
+#define IDD_MAIL_AUTH_TAB 386
+#define IDS_TAB_MAIL_SENDER 622
+#define IDS_TAB_MAIL_TO 623
+#define IDS_TAB_MAIL_BODY 624
+#define IDS_TAB_MAIL_AUTH 625

@@ -10,6 +10,8 @@ INT_PTR RunPortConfigDialog(HWND owner, const char* portName, uint32_t printMode
     case PM_LPR:
     case PM_RAW:
       return RunModalDialog(IDD_CONFIG_TIMEOUT, owner, TimeoutDialogProc, name);
+    case PM_MAIL:
+      return RunModalDialog(IDD_CONFIG_MAIL, owner, MailConfigDialogProc, name);
     case PM_IPP:
       return RunModalDialog(IDD_CONFIG_IPP, owner, IppConfigDialogProc, name);
   }

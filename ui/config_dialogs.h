@@ -9,6 +9,7 @@
 INT_PTR RunPortConfigDialog(HWND owner, const char* portName, uint32_t printMode);
 
 INT_PTR CALLBACK TimeoutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MailConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK IppConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK IppConnectionTabProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK IppAuthTabProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

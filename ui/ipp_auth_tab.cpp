@@ -25,15 +25,13 @@ const int kAuthControls[] = {IDC_IPP_USER_LABEL, IDC_IPP_USER, IDC_IPP_PASSWORD_
                              IDC_IPP_PASSWORD};
 
 IppSettings* Settings(HWND page) {
-  return reinterpret_cast<Port*>(GetWindowLongPtrA(page, DWLP_USER))->ipp;
+  return TabPort(page)->ipp;
 }
 
 bool BoxChecked(HWND page) { return IsDlgButtonChecked(page, IDC_IPP_USE_AUTH) == BST_CHECKED; }
 
 void Init(HWND page, Port* port) {
-  SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(port));
-  ConfigCopy* copy = PageConfigCopy(page);
-  LocalizeDialog(page, copy ? copy->font : nullptr, kAuthLayout, 7, LAYOUT_PLACE);
+  InitTabPage(page, port, kAuthLayout, 7);
   const IppSettings& ipp = *port->ipp;
   CheckDlgButton(page, IDC_IPP_USE_AUTH, ipp.Base64 ? BST_CHECKED : 0);
   EnableControls(page, kAuthControls, 4, ipp.Base64 != 0);

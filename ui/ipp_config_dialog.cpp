@@ -24,7 +24,9 @@ const TabSpec kTabs[] = {
     {"PAGE2", IDS_TAB_IPP_AUTH, IDD_IPP_AUTH_TAB, IppAuthTabProc},
 };
 
-const TabbedDialogSpec kIppDialog = {kTabs, 2, kFrameLayout, 5, SaveIppSettings};
+void SaveFromFrame(HWND, ConfigCopy* copy) { SaveIppSettings(copy); }
+
+const TabbedDialogSpec kIppDialog = {kTabs, 2, kFrameLayout, 5, SaveFromFrame};
 
 void WriteDword(const char* path, const char* name, uint32_t value) {
   WritePortValue(path, name, &value, sizeof value, REG_DWORD);

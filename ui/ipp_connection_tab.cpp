@@ -37,18 +37,13 @@ const DialogLayoutEntry kConnectionLayout[] = {
 const int kProxyControls[] = {IDC_IPP_PROXY_LABEL, IDC_IPP_PROXY, IDC_IPP_PROXY_PORT_LABEL,
                               IDC_IPP_PROXY_PORT};
 
-Port* WorkingPort(HWND page) {
-  return reinterpret_cast<Port*>(GetWindowLongPtrA(page, DWLP_USER));
-}
-
 HFONT ConfigFont(HWND page) {
   ConfigCopy* copy = PageConfigCopy(page);
   return copy ? copy->font : nullptr;
 }
 
 void Init(HWND page, Port* port) {
-  SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(port));
-  LocalizeDialog(page, ConfigFont(page), kConnectionLayout, 16, LAYOUT_PLACE);
+  InitTabPage(page, port, kConnectionLayout, 16);
   const IppSettings& ipp = *port->ipp;
   SetDlgItemTextA(page, IDC_IPP_URL, ipp.URL);
   SendDlgItemMessageA(page, IDC_IPP_URL, EM_LIMITTEXT, sizeof ipp.URL - 1, 0);
@@ -72,7 +67,7 @@ void ReadWholeField(HWND page, int id, char* buffer, size_t cap) {
 }
 
 bool Apply(HWND page) {
-  Port* port = WorkingPort(page);
+  Port* port = TabPort(page);
   IppSettings& ipp = *port->ipp;
   ReadWholeField(page, IDC_IPP_URL, ipp.URL, sizeof ipp.URL);
   if (!ParsePrinterUrl(&ipp)) {
@@ -123,7 +118,7 @@ void Command(HWND page, int id, int code) {
     case IDC_IPP_ADVANCED:
       if (code == BN_CLICKED &&
           RunModalDialog(IDD_IPP_ADVANCED, page, IppAdvancedDialogProc,
-                         reinterpret_cast<LPARAM>(WorkingPort(page)->ipp)) == 1)
+                         reinterpret_cast<LPARAM>(TabPort(page)->ipp)) == 1)
         EnableConfigApply(page);
       return;
   }

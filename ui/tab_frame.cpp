@@ -43,6 +43,22 @@ void DisableButton(HWND dialog, int id) {
   SendMessageA(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
 }
 
+HFONT InitTabPage(HWND page, Port* port, const DialogLayoutEntry* layout, int rows) {
+  SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(port));
+  ConfigCopy* copy = PageConfigCopy(page);
+  HFONT font = copy ? copy->font : nullptr;
+  LocalizeDialog(page, font, layout, rows, LAYOUT_PLACE);
+  return font;
+}
+
+Port* TabPort(HWND page) { return reinterpret_cast<Port*>(GetWindowLongPtrA(page, DWLP_USER)); }
+
+void FitButtonToText(HWND page, int id, HFONT font, int height) {
+  char text[kIniTextCap] = "";
+  GetDlgItemTextA(page, id, text, sizeof text);
+  FitControlToText(GetDlgItem(page, id), font, text, GetSystemMetrics(SM_CXSMICON), height);
+}
+
 INT_PTR AnswerPageApply(HWND page, bool accepted) {
   SetWindowLongPtrA(page, DWLP_MSGRESULT, accepted ? TRUE : FALSE);
   return accepted ? TRUE : FALSE;
@@ -105,7 +121,7 @@ void InitFrame(const TabbedDialogSpec& spec, HWND dialog, const char* portName) 
 // OK and Apply: the current page must accept before anything is written.
 bool SaveIfAccepted(const TabbedDialogSpec& spec, HWND dialog) {
   if (!CurrentPageAccepts(dialog)) return false;
-  if (ConfigCopy* copy = DialogConfigCopy(dialog)) spec.save(copy);
+  if (ConfigCopy* copy = DialogConfigCopy(dialog)) spec.save(dialog, copy);
   return true;
 }
 

@@ -27,13 +27,21 @@ struct TabbedDialogSpec {
   int tabCount;
   const struct DialogLayoutEntry* layout;
   int layoutRows;
-  void (*save)(ConfigCopy* copy);
+  void (*save)(HWND dialog, ConfigCopy* copy);
 };
 
 // The frame's dialog procedure body, shared by the tabbed dialogs; the
 // dialog's parameter is the port name.
 INT_PTR TabbedDialogMessage(const TabbedDialogSpec& spec, HWND dialog, UINT message,
                             WPARAM wParam, LPARAM lParam);
+// A tab page's start: remembers the working Port record the frame handed
+// over, lays the page out in place mode with the configuration font and
+// returns that font (or null).
+HFONT InitTabPage(HWND page, Port* port, const struct DialogLayoutEntry* layout, int rows);
+// The working Port record of a tab page.
+Port* TabPort(HWND page);
+// A check box or radio made as wide as its text needs (small-icon margin).
+void FitButtonToText(HWND page, int id, HFONT font, int height);
 // A page's answer to WM_PAGE_APPLY: the result both ways.
 INT_PTR AnswerPageApply(HWND page, bool accepted);
 // True when the page should take the focus on WM_PAGE_SETFOCUS: not while

@@ -104,7 +104,7 @@ TEST_F(ConfigDialog, PortDeletedWhileTheDialogIsOpenIsNotBroughtBack) {
   EXPECT_FALSE(KeyExists(port.name));
 }
 
-TEST_F(ConfigDialog, UnknownPortAndKindsWithoutADialogFail) {
+TEST_F(ConfigDialog, UnknownPortFails) {
   std::string unknown = "No Such Port";
   EXPECT_FALSE(table().ConfigurePort(nullptr, nullptr, &unknown[0]));
   EXPECT_EQ(static_cast<DWORD>(ERROR_UNKNOWN_PORT), GetLastError());

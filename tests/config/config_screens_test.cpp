@@ -12,6 +12,14 @@ namespace {
 
 class DISABLED_ScreensConfig : public MonitorTest {
  protected:
+  MonitorFixtureOptions Options() const override {
+    MonitorFixtureOptions options;
+    options.setSmtp = true;
+    options.smtp = 1;
+    options.setDivideFile = true;
+    options.divideFile = 1;
+    return options;
+  }
   void SetUp() override {
     MonitorTest::SetUp();
     screenshot::PrepareIniFolder(folder());
@@ -59,6 +67,34 @@ TEST_F(DISABLED_ScreensConfig, IppTabsAndAdvanced) {
   config_test::ClickTab(dialog, 1);
   ASSERT_TRUE(session.Page(IDC_IPP_USE_AUTH));
   EXPECT_TRUE(screenshot::Shoot(dialog, "config-5-ipp-authentication"));
+  ClickButton(dialog, IDCANCEL);
+  EXPECT_EQ(0, session.Result());
+}
+
+TEST_F(DISABLED_ScreensConfig, MailTabs) {
+  PortDefinition port = MailPort("Office Mail", "smtp.example.com", "office@example.com",
+                                 "alice@example.com,bob@example.com");
+  port.fromName = "Office printer";
+  port.extra.push_back({"DivideFile", "1"});
+  port.extra.push_back({"AuthType", "1"});
+  port.extra.push_back({"AuthID", "office"});
+  port.extra.push_back({"AuthPass", "s3cret"});
+  ASSERT_TRUE(AddPort(port));
+  ConfigSession session(*this, port.name, IDC_CONFIG_TABS);
+  HWND dialog = session.dialog();
+  ASSERT_TRUE(session.Page(IDC_MAIL_SMTP));
+  EXPECT_TRUE(screenshot::Shoot(dialog, "config-6-mail-sender"));
+  const struct {
+    int control;
+    const char* name;
+  } tabs[] = {{IDC_MAIL_TO_LIST, "config-7-mail-destinations"},
+              {IDC_MAIL_BODY_PRINT, "config-8-mail-body"},
+              {IDC_MAIL_AUTH_USE, "config-9-mail-authentication"}};
+  for (int i = 0; i < 3; ++i) {
+    config_test::ClickTab(dialog, i + 1);
+    ASSERT_TRUE(session.Page(tabs[i].control)) << tabs[i].name;
+    EXPECT_TRUE(screenshot::Shoot(dialog, tabs[i].name));
+  }
   ClickButton(dialog, IDCANCEL);
   EXPECT_EQ(0, session.Result());
 }
