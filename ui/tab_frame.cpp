@@ -54,6 +54,9 @@ HFONT InitTabPage(HWND page, Port* port, const DialogLayoutEntry* layout, int ro
 Port* TabPort(HWND page) { return reinterpret_cast<Port*>(GetWindowLongPtrA(page, DWLP_USER)); }
 
 void FitButtonToText(HWND page, int id, HFONT font, int height) {
+  // Without the dialog text file the template's own text and font stay,
+  // and so does the table's width, which was drawn for them.
+  if (!font) return;
   char text[kIniTextCap] = "";
   GetDlgItemTextA(page, id, text, sizeof text);
   FitControlToText(GetDlgItem(page, id), font, text, GetSystemMetrics(SM_CXSMICON), height);

@@ -40,7 +40,8 @@ INT_PTR TabbedDialogMessage(const TabbedDialogSpec& spec, HWND dialog, UINT mess
 HFONT InitTabPage(HWND page, Port* port, const struct DialogLayoutEntry* layout, int rows);
 // The working Port record of a tab page.
 Port* TabPort(HWND page);
-// A check box or radio made as wide as its text needs (small-icon margin).
+// A check box or radio made as wide as its INI text needs in the
+// configuration font (small-icon margin); nothing without that font.
 void FitButtonToText(HWND page, int id, HFONT font, int height);
 // A page's answer to WM_PAGE_APPLY: the result both ways.
 INT_PTR AnswerPageApply(HWND page, bool accepted);
