@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "monitor/password_codec.h"
+#include "tests/support/smtp_recorder.h"
 #include "tests/wizard/mail_wizard_session.h"
 
 using namespace dialog_driver;
@@ -165,10 +166,13 @@ std::string CharacterMessage(const char* set) {
   return std::string("The following characters cannot be used:\r\n    ") + set;
 }
 
+// The page sets the focus once the message box has gone: give it a moment.
 bool Focused(HWND page, int id, HWND frame) {
-  HWND focus = FocusedWindow(frame);
   HWND control = GetDlgItem(page, id);
-  return focus && (focus == control || GetParent(focus) == control);
+  return WaitUntil([&] {
+    HWND focus = FocusedWindow(frame);
+    return focus && (focus == control || GetParent(focus) == control);
+  });
 }
 
 TEST_F(MailWizard, EachPageRefusesABadFieldWithItsMessageAndFocus) {
@@ -315,6 +319,31 @@ TEST_F(MailWizard, TheAddressBookRemembersDestinationsAcrossRuns) {
             offered);
   second.Cancel();
   EXPECT_EQ(ERROR_CANCELLED, second.Result());
+}
+
+TEST_F(MailWizard, AJobThroughAWizardMadePortArrivesAsMailWithTheChosenSettings) {
+  SmtpRecorderOptions options;
+  options.user = "printer";
+  options.password = "s3cret";
+  SmtpRecorder server(options);
+  ASSERT_TRUE(server.running()) << server.whyNot();
+  MailChoices choices;
+  choices.smtp = server.address();
+  ASSERT_TRUE(AddThroughWizard(choices, "MAIL1:"));
+
+  PrintRequest request;
+  request.port = "MAIL1:";
+  request.jobId = 1008;
+  request.data = "%!PS the scanned pages\n";
+  PrintReport report = Print(request);
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  auto mail = server.Report(request.data);
+  EXPECT_EQ(mail["mails"], "1");
+  EXPECT_EQ(mail["login"], "printer") << "authenticated with the typed password";
+  EXPECT_EQ(mail["from"], "Print Room <printer@example>");
+  EXPECT_EQ(mail["subject"], "Scans");
+  EXPECT_EQ(mail["text"], "Hello");
+  EXPECT_EQ(mail["attachment_identical"], "1");
 }
 
 // "ソニー" in code page 932: its first character is 0x83 0x5C, whose second
