@@ -15,6 +15,7 @@
 #include "monitor/port_list.h"
 #include "monitor/registry_store.h"
 #include "monitor/spooler_calls.h"
+#include "ui/config_dialogs.h"
 #include "ui/ini_texts.h"
 #include "ui/startup_message.h"
 #include "ui/wizard_frame.h"
@@ -26,7 +27,8 @@ const UINT kWrongWinSockMessage = 509;
 
 // Process-wide marks: one wizard and one configuration dialog at a time.
 volatile bool g_wizardShowing;
-volatile bool g_configShowing;
+// Taken atomically: two spooler threads may ask at the same moment.
+volatile LONG g_configShowing;
 
 Port* AsPort(HANDLE handle) { return static_cast<Port*>(handle); }
 
@@ -114,20 +116,37 @@ BOOL WINAPI AddPort(LPSTR, HWND window, LPSTR) {
 
 BOOL WINAPI ConfigurePort(LPSTR, HWND window, LPSTR portName) {
   HANDLE mutex = CreateNamedMutex("Configure %s");
-  if (g_configShowing) {
+  if (InterlockedExchange(&g_configShowing, 1) != 0) {
     ShowLimitMessage(window, "IDS_CONF_PORT_LIMIT");
     if (mutex) CloseHandle(mutex);
     return TRUE;
   }
-  bool known;
+  bool known = false;
+  uint32_t printMode = 0;
   {
     MonitorLockGuard guard;
-    known = portName && FindPort(portName) != nullptr;
+    if (Port* port = portName ? FindPort(portName) : nullptr) {
+      known = true;
+      printMode = port->PrintMode;
+    }
   }
+  INT_PTR result = -1;
+  if (known) {
+    InitCommonControls();
+    result = RunPortConfigDialog(window, portName, printMode);
+  }
+  InterlockedExchange(&g_configShowing, 0);
   if (mutex) CloseHandle(mutex);
-  // The configuration dialogs are not part of this build yet.
-  SetLastError(known ? ERROR_NOT_SUPPORTED : ERROR_UNKNOWN_PORT);
-  return FALSE;
+  if (!known) {
+    SetLastError(ERROR_UNKNOWN_PORT);
+    return FALSE;
+  }
+  if (result == -1) {
+    // No dialog for this kind in this build, or none could be made.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 bool StartWinSock() {

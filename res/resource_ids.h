@@ -164,3 +164,79 @@
 #define IDC_BROADCAST_LIST 270
 #define IDC_BROADCAST_DELETE 271
 #define IDC_BROADCAST_SEPARATOR 272
+
+// Port configuration dialogs: the IPP dialog with its tabs, the advanced
+// and version dialogs, and the time-out dialog of LPR and Raw ports.
+#define IDD_CONFIG_IPP 330
+#define IDC_CONFIG_APPLY 331
+#define IDC_CONFIG_TABS 332
+#define IDD_IPP_CONNECTION_TAB 333
+#define IDC_IPP_URL_LABEL 334
+#define IDC_IPP_URL 335
+#define IDC_IPP_TIMEOUT_LABEL 336
+#define IDC_IPP_TIMEOUT 337
+#define IDC_IPP_TIMEOUT_SPIN 338
+#define IDC_IPP_SECONDS 339
+#define IDC_IPP_PROXY_FRAME 340
+#define IDC_IPP_USE_PROXY 341
+#define IDC_IPP_PROXY_LABEL 342
+#define IDC_IPP_PROXY 343
+#define IDC_IPP_PROXY_PORT_LABEL 344
+#define IDC_IPP_PROXY_PORT 345
+#define IDC_IPP_VERSION 346
+#define IDC_IPP_ADVANCED 347
+#define IDD_IPP_AUTH_TAB 349
+#define IDC_IPP_AUTH_FRAME 350
+#define IDC_IPP_USE_AUTH 351
+#define IDC_IPP_USER_LABEL 352
+#define IDC_IPP_USER 353
+#define IDC_IPP_PASSWORD_LABEL 354
+#define IDC_IPP_PASSWORD 355
+#define IDD_IPP_ADVANCED 356
+#define IDC_ADV_CHUNK_FRAME 357
+#define IDC_ADV_CHUNKED 358
+#define IDC_ADV_CHUNK_LABEL 359
+#define IDC_ADV_CHUNK_SIZE 360
+#define IDC_ADV_CHUNK_SPIN 361
+#define IDC_ADV_BYTES 362
+#define IDC_ADV_LANGUAGE_FRAME 363
+#define IDC_ADV_LANGUAGE_LABEL 364
+#define IDC_ADV_LANGUAGE 365
+#define IDD_CONFIG_TIMEOUT 366
+#define IDC_TIMEOUT_LABEL 367
+#define IDC_TIMEOUT_FIELD 368
+#define IDC_TIMEOUT_SPIN 369
+#define IDC_TIMEOUT_VERSION 370
+#define IDC_CONFIG_RECONNECT 371
+#define IDD_VERSION 387
+#define IDC_VERSION_LINE 388
+#define IDC_VERSION_TEXT1 389
+#define IDC_VERSION_TEXT2 390
+#define IDC_VERSION_TEXT4 391
+#define IDC_VERSION_TEXT3 392
+// Built-in tab texts of the configuration dialogs.
+#define IDS_TAB_IPP_CONNECTION 620
+#define IDS_TAB_IPP_AUTH 621
+
+// The E-mail port's configuration dialog: the frame (OK, Cancel, Apply and
+// the tab control as in the IPP dialog) and its four tabs, which share the
+// field ids of the e-mail wizard pages.
+#define IDD_CONFIG_MAIL 372
+#define IDD_MAIL_SENDER_TAB 373
+#define IDC_MAIL_SENDER_VERSION 374
+#define IDD_MAIL_TO_TAB 375
+#define IDC_MAIL_DIVIDE_FRAME 376
+#define IDC_MAIL_DIVIDE 377
+#define IDC_MAIL_DIVIDE_LABEL 378
+#define IDC_MAIL_DIVIDE_SIZE 379
+#define IDC_MAIL_DIVIDE_SPIN 380
+#define IDC_MAIL_DIVIDE_UNIT 381
+#define IDC_MAIL_TO_WORK_LIST 382
+#define IDD_MAIL_BODY_TAB 383
+#define IDC_MAIL_ENCODING_LABEL 384
+#define IDC_MAIL_ENCODING 385
+#define IDD_MAIL_AUTH_TAB 386
+#define IDS_TAB_MAIL_SENDER 622
+#define IDS_TAB_MAIL_TO 623
+#define IDS_TAB_MAIL_BODY 624
+#define IDS_TAB_MAIL_AUTH 625

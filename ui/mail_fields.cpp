@@ -1,5 +1,7 @@
 #include "ui/mail_fields.h"
 
+#include "ui/wizard_pages.h"
+
 #include <string.h>
 
 #include "ui/ini_texts.h"
@@ -41,4 +43,13 @@ bool CheckForbiddenChars(HWND dialog, const char* text, const char* forbidden, i
                  MB_ICONEXCLAMATION, IniArg(forbidden));
   SelectWholeField(dialog, controlId);
   return false;
+}
+
+bool RequireMailField(HWND dialog, int controlId, const char* text, const char* emptyMessage,
+                      const char* forbidden) {
+  if (!text[0]) {
+    RefuseInput(dialog, emptyMessage, nullptr, controlId);
+    return false;
+  }
+  return CheckForbiddenChars(dialog, text, forbidden, controlId);
 }

@@ -25,3 +25,8 @@ void SelectWholeField(HWND dialog, int controlId);
 // system's ANSI code page). Otherwise shows "IDS_INVALID_CHARACTER" with
 // the set, focuses the control, selects all its text and returns false.
 bool CheckForbiddenChars(HWND dialog, const char* text, const char* forbidden, int controlId);
+
+// One required field: refused with emptyMessage when empty, or as above
+// when it holds a forbidden character.
+bool RequireMailField(HWND dialog, int controlId, const char* text, const char* emptyMessage,
+                      const char* forbidden);

@@ -25,17 +25,6 @@ const int kNameLimit = 64;
 const int kAddressLimit = sizeof(MailSettings::FromAddr) - 1;  // 64
 const uint32_t kDefaultDivideSize = 50;                         // KB
 
-// One required field: refused when empty or when it holds a forbidden
-// character.
-bool FieldIsValid(HWND page, int id, const char* text, const char* emptyMessage,
-                  const char* forbidden) {
-  if (!text[0]) {
-    RefuseInput(page, emptyMessage, nullptr, id);
-    return false;
-  }
-  return CheckForbiddenChars(page, text, forbidden, id);
-}
-
 void Next(HWND page) {
   MailSettings& mail = WizardMail();
   char smtp[sizeof mail.SmtpServer];
@@ -44,9 +33,9 @@ void Next(HWND page) {
   ReadField(page, IDC_MAIL_SMTP, smtp, sizeof smtp);
   ReadField(page, IDC_MAIL_NAME, name, sizeof name);
   ReadField(page, IDC_MAIL_FROM, address, sizeof address);
-  if (!FieldIsValid(page, IDC_MAIL_SMTP, smtp, "IDS_INVALID_SMTP", kSmtpServerForbidden) ||
-      !FieldIsValid(page, IDC_MAIL_NAME, name, "IDS_INVALID_FROM_NAME", kSenderNameForbidden) ||
-      !FieldIsValid(page, IDC_MAIL_FROM, address, "IDS_INVALID_FROM_ADDR",
+  if (!RequireMailField(page, IDC_MAIL_SMTP, smtp, "IDS_INVALID_SMTP", kSmtpServerForbidden) ||
+      !RequireMailField(page, IDC_MAIL_NAME, name, "IDS_INVALID_FROM_NAME", kSenderNameForbidden) ||
+      !RequireMailField(page, IDC_MAIL_FROM, address, "IDS_INVALID_FROM_ADDR",
                     kMailAddressForbidden))
     return;
   CopyText(mail.SmtpServer, smtp);

@@ -19,12 +19,36 @@ HWND WaitVisible(Find find, DWORD timeoutMs) {
 }
 }  // namespace
 
+namespace {
+bool OfThisProgram(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == GetCurrentProcessId();
+}
+}  // namespace
+
+// Only this program's windows: test programs run side by side on one
+// display, and their message boxes share captions.
 HWND WaitForDialog(const char* caption, DWORD timeoutMs) {
-  return WaitVisible([&] { return FindWindowA("#32770", caption); }, timeoutMs);
+  return WaitVisible(
+      [&] {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "#32770", caption)) && !OfThisProgram(w)) {
+        }
+        return w;
+      },
+      timeoutMs);
 }
 
 HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs) {
-  return WaitVisible([&] { return FindWindowW(L"#32770", caption); }, timeoutMs);
+  return WaitVisible(
+      [&] {
+        HWND w = nullptr;
+        while ((w = FindWindowExW(nullptr, w, L"#32770", caption)) && !OfThisProgram(w)) {
+        }
+        return w;
+      },
+      timeoutMs);
 }
 
 namespace {
@@ -82,8 +106,10 @@ HWND WaitForChildDialogWithControl(HWND parent, int controlId, DWORD timeoutMs) 
 }
 
 HWND FindVisibleDialog(const char* caption) {
-  HWND window = FindWindowA("#32770", caption);
-  return window && IsWindowVisible(window) ? window : nullptr;
+  HWND w = nullptr;
+  while ((w = FindWindowExA(nullptr, w, "#32770", caption)))
+    if (OfThisProgram(w) && IsWindowVisible(w)) return w;
+  return nullptr;
 }
 
 bool WaitUntilClosed(HWND window, DWORD timeoutMs) {

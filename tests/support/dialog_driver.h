@@ -8,8 +8,8 @@
 
 namespace dialog_driver {
 
-// The visible dialog or message box ("#32770") with this caption, or null
-// after timeoutMs. Windows are found before they show: wait for visibility.
+// The visible dialog or message box ("#32770") of this program with this
+// caption, or null after timeoutMs. Windows are found before they show: wait for visibility.
 HWND WaitForDialog(const char* caption, DWORD timeoutMs = 5000);
 HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs = 5000);
 // The visible dialog of this program that holds a control with this id
@@ -18,7 +18,7 @@ HWND WaitForDialogWithControl(int controlId, DWORD timeoutMs = 5000);
 // The visible child dialog of parent (a wizard page, a tab page) that holds
 // a control with this id, or null after timeoutMs.
 HWND WaitForChildDialogWithControl(HWND parent, int controlId, DWORD timeoutMs = 5000);
-// Any visible window with this caption right now, or null.
+// Any visible dialog of this program with this caption right now, or null.
 HWND FindVisibleDialog(const char* caption);
 // True once the window is gone (or hidden) within timeoutMs.
 bool WaitUntilClosed(HWND window, DWORD timeoutMs = 5000);
