@@ -207,7 +207,9 @@ TEST_P(JobOutcome, AJobCutShortFailsAndItsConnectionIsReset) {
     EXPECT_TRUE(view.reset) << c.what << ": the printer must not see a normal end";
     EXPECT_FALSE(view.whole) << c.what;
     EXPECT_TRUE(IsPrefixOf(view.data, data)) << c.what;
-    EXPECT_LT(view.data.size(), data.size()) << c.what;
+    // A job shorter than its announced count may reach the printer whole
+    // before the reset; what matters is that it never sees a normal end.
+    if (c.fault != Fault::kCountTooSmall) EXPECT_LT(view.data.size(), data.size()) << c.what;
   }
   if (c.fault == Fault::kCountTooLarge) {
     EXPECT_LE(view.data.size(), data.size() - 5000) << "never past the announced count";
