@@ -107,6 +107,9 @@
 #define IDC_IPPF_URL 239
 #define IDC_IPPF_NAME 240
 #define IDC_IPPF_PRINTER 241
+// The proxy page's explanation when the message file has none.
+#define IDS_PROXY_ENABLED_TEXT 602
+#define IDS_PROXY_DISABLED_TEXT 603
 
 // Stands in the wizard for the kinds whose pages this build has not got.
 #define IDD_PAGE_UNAVAILABLE 610

@@ -1,6 +1,7 @@
 // The IPP proxy page: print directly or through a proxy server, offered
 // from the system's Internet setting.
 #include "monitor/bounded_text.h"
+#include "monitor/monitor_names.h"
 #include "monitor/port_settings.h"
 #include "res/resource_ids.h"
 #include "ui/ini_texts.h"
@@ -41,16 +42,28 @@ void ShowChoice(HWND page, bool useProxy) {
   EnableProxyFields(page, useProxy);
 }
 
+// The message file's text for the system's setting, else the built-in one.
+void SetExplanation(HWND page, bool systemUsesProxy) {
+  char text[kIniTextCap];
+  GetIniText(kMessageIni, "MESSAGE", systemUsesProxy ? "IDS_IPP_PROXY_ENABLE" : "IDS_IPP_PROXY_DISABLE",
+             IniArg(), text);
+  if (text[0]) {
+    SetDlgItemTextA(page, IDC_PROXY_EXPLANATION, text);
+    return;
+  }
+  wchar_t builtIn[kIniTextCap] = L"";
+  LoadStringW(MonitorModule(), systemUsesProxy ? IDS_PROXY_ENABLED_TEXT : IDS_PROXY_DISABLED_TEXT,
+              builtIn, kIniTextCap);
+  SetDlgItemTextW(page, IDC_PROXY_EXPLANATION, builtIn);
+}
+
 void InitPage(HWND page) {
   WizardState& w = Wizard();
   LocalizeDialog(page, w.font, kLayout, 9, LAYOUT_PLACE);
   SendDlgItemMessageA(page, IDC_PROXY_ADDRESS, EM_LIMITTEXT, kAddressCap - 1, 0);
   SendDlgItemMessageA(page, IDC_PROXY_PORT, EM_LIMITTEXT, kPortCap - 1, 0);
   Ipp().UseProxy = w.proxyEnabled ? 1 : 0;
-  char text[kIniTextCap];
-  GetIniText(kMessageIni, "MESSAGE", Ipp().UseProxy ? "IDS_IPP_PROXY_ENABLE" : "IDS_IPP_PROXY_DISABLE",
-             IniArg(), text);
-  if (text[0]) SetDlgItemTextA(page, IDC_PROXY_EXPLANATION, text);
+  SetExplanation(page, Ipp().UseProxy != 0);
   char address[kAddressCap], port[kPortCap];
   ReadSystemProxyServer(address, sizeof address, port, sizeof port);
   SetDlgItemTextA(page, IDC_PROXY_ADDRESS, address);
