@@ -108,29 +108,6 @@ void PrepareTest(const char* url) {
   CopyField(g_test->ipp.Language, setup.Language);
 }
 
-void Next(HWND page) {
-  char url[kUrlCap];
-  ReadField(page, IDC_URL_FIELD, url, sizeof url);
-  if (!g_test) return;
-  PrepareTest(url);
-  if (!ParsePrinterUrl(&g_test->ipp)) {
-    RefuseInput(page, "IDS_INVALID_URI", nullptr, IDC_URL_FIELD);
-    return;
-  }
-  AnimateTestIcon(page, IDC_URL_BUSY_ICON, false);
-  ShowWindow(GetDlgItem(page, IDC_URL_BUSY_ICON), SW_SHOW);
-  SetTimer(page, kAnimationTimer, kAnimationMs, nullptr);
-  SetUrlPageBusy(page, true);
-  if (!StartConnectionTest(g_test)) {
-    // Without a thread there is no answer to wait for: as if none came.
-    SetUrlPageBusy(page, false);
-    AnimateTestIcon(page, IDC_URL_BUSY_ICON, true);
-    RefuseInput(page, "IDS_INVALID_CONNECT", nullptr, IDC_URL_FIELD);
-    return;
-  }
-  SetTimer(page, kWatchTimer, kWatchMs, nullptr);
-}
-
 // The test passed, or the user goes on without it.
 void TakeTestResult(bool answered) {
   WizardState& w = Wizard();
@@ -174,6 +151,27 @@ void Watch(HWND page) {
   }
   if (ConnectionTestResult(g_test) == STILL_ACTIVE) return;
   TestEnded(page);
+}
+
+void Next(HWND page) {
+  char url[kUrlCap];
+  ReadField(page, IDC_URL_FIELD, url, sizeof url);
+  if (!g_test) return;
+  PrepareTest(url);
+  if (!ParsePrinterUrl(&g_test->ipp)) {
+    RefuseInput(page, "IDS_INVALID_URI", nullptr, IDC_URL_FIELD);
+    return;
+  }
+  AnimateTestIcon(page, IDC_URL_BUSY_ICON, false);
+  ShowWindow(GetDlgItem(page, IDC_URL_BUSY_ICON), SW_SHOW);
+  SetTimer(page, kAnimationTimer, kAnimationMs, nullptr);
+  SetUrlPageBusy(page, true);
+  if (!StartConnectionTest(g_test)) {
+    // Without a thread no answer can come: the test has failed.
+    TestEnded(page);
+    return;
+  }
+  SetTimer(page, kWatchTimer, kWatchMs, nullptr);
 }
 
 // Nothing of the test outlives the page: a running test is stopped and
