@@ -90,14 +90,9 @@ BOOL WINAPI DeletePort(LPSTR, HWND, LPSTR portName) {
 }
 
 BOOL WINAPI AddPort(LPSTR, HWND window, LPSTR) {
-  if (!window) {
-    SetLastError(0);
-    if (AdoptRegisteredPort()) return TRUE;
-    // A caller without a window (an installer) that left nothing to adopt
-    // gets a failure, not a wizard that no one may be there to answer.
-    if (GetLastError() != ERROR_INVALID_PARAMETER) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  // An installer registers a port by writing its key and calling without a
+  // window; with nothing to adopt the wizard comes up without an owner.
+  if (!window && AdoptRegisteredPort()) return TRUE;
   HANDLE mutex = CreateNamedMutex("Add %s");
   if (g_wizardShowing) {
     ShowLimitMessage(window, "IDS_ADD_PORT_LIMIT");

@@ -1,12 +1,13 @@
 // The LPR pages of the wizard: print server and queue, and the finish page.
 #include <stdlib.h>
 
+#include "discovery/print_server_query.h"
+#include "discovery/search_dialog.h"
 #include "monitor/bounded_text.h"
 #include "monitor/port_settings.h"
 #include "res/resource_ids.h"
 #include "ui/ini_texts.h"
 #include "ui/lpr_queue_names.h"
-#include "ui/printer_search.h"
 #include "ui/wizard_pages.h"
 #include "ui/wizard_state.h"
 
@@ -43,6 +44,9 @@ const DialogLayoutEntry kFinishLayout[] = {
 
 LprSettings& Lpr() { return Wizard().lprSetup->lpr; }
 
+// The page's own record of the device chosen in the printer search.
+SearchResult g_searchResult;
+
 // --- the print server's port names, asked on a thread of its own ---------
 
 struct QueryJob {
@@ -62,7 +66,7 @@ DWORD WINAPI QueryPortNames(LPVOID parameter) {
   QueryJob* job = static_cast<QueryJob*>(parameter);
   char answer[1024];
   job->answerBytes =
-      AskPrintServer(job->address, "GET PORT_NAME", answer, sizeof answer, job->port);
+      QueryPrintServer(job->address, "GET PORT_NAME", answer, sizeof answer, job->port);
   job->count = job->answerBytes > 0
                    ? QueuesFromPortNameAnswer(answer, job->answerBytes, job->queues, 512)
                    : 0;
@@ -133,11 +137,10 @@ void InitPage(HWND page) {
 }
 
 void Search(HWND page) {
-  PrinterChoice choice = {};
-  if (!ChoosePrinterOnNetwork(page, &choice)) return;
-  CopyText(Lpr().HostName, choice.ipAddress);
-  Lpr().PortNum = choice.port;
-  SetDlgItemTextA(page, IDC_HOST_FIELD, choice.ipAddress);
+  if (RunSearchDialog(page, &g_searchResult) != 1) return;
+  CopyText(Lpr().HostName, g_searchResult.ipAddress);
+  Lpr().PortNum = g_searchResult.port;
+  SetDlgItemTextA(page, IDC_HOST_FIELD, Lpr().HostName);
   StartPortNameQuery(page);
 }
 

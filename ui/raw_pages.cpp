@@ -1,9 +1,9 @@
 // The Raw pages of the wizard: the printer's address, and the finish page.
+#include "discovery/search_dialog.h"
 #include "monitor/bounded_text.h"
 #include "monitor/port_settings.h"
 #include "res/resource_ids.h"
 #include "ui/ini_texts.h"
-#include "ui/printer_search.h"
 #include "ui/wizard_pages.h"
 #include "ui/wizard_state.h"
 
@@ -31,11 +31,13 @@ const DialogLayoutEntry kFinishLayout[] = {
 
 RawSettings& Raw() { return Wizard().rawSetup->raw; }
 
+// The page's own record of the device chosen in the printer search.
+SearchResult g_searchResult;
+
 void Search(HWND page) {
-  PrinterChoice choice = {};
-  if (!ChoosePrinterOnNetwork(page, &choice)) return;
-  CopyText(Raw().HostName, choice.ipAddress);
-  SetDlgItemTextA(page, IDC_HOST_FIELD, choice.ipAddress);
+  if (RunSearchDialog(page, &g_searchResult) != 1) return;
+  CopyText(Raw().HostName, g_searchResult.ipAddress);
+  SetDlgItemTextA(page, IDC_HOST_FIELD, Raw().HostName);
 }
 
 void Next(HWND page) {

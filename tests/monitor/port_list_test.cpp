@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "res/resource_ids.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/monitor_fixture.h"
 
 namespace {
@@ -109,10 +111,17 @@ TEST_F(PortList, AdoptsAnInstallersKeyWithoutAWizard) {
   ASSERT_EQ(Ports().size(), 1u);
   EXPECT_EQ(Ports()[0].description, "VQ-MRD0000000000 Network Printer E-mail Port");
 
-  // Nothing left to adopt: no wizard here, a clean failure.
-  SetLastError(0);
-  EXPECT_FALSE(table().AddPort(nullptr, nullptr, monitor));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED)) << "this build has no wizard to show";
+  // Nothing left to adopt: the wizard comes up without an owner; cancelled,
+  // nothing is added.
+  dialog_driver::Worker adding([&] {
+    SetLastError(0);
+    BOOL added = table().AddPort(nullptr, nullptr, monitor);
+    return added ? 0LL : (long long)GetLastError();
+  });
+  HWND wizard = dialog_driver::WaitForDialogWithControl(IDC_WIZ_NEXT);
+  ASSERT_NE(wizard, nullptr) << "the wizard shows";
+  dialog_driver::ClickButton(wizard, IDCANCEL);
+  EXPECT_EQ(adding.Join(), (long long)ERROR_CANCELLED);
   EXPECT_EQ(PortNames().size(), 1u);
 }
 

@@ -130,11 +130,26 @@ void ClickButton(HWND dialog, int id) {
 
 void PressButton(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
-HWND FocusedWindow(HWND window) {
+namespace {
+HWND FocusNow(DWORD thread) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-  return info.hwndFocus;
+  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+}  // namespace
+
+HWND FocusedWindow(HWND window) {
+  // Right after a message box is answered the focus is nowhere until the
+  // dialog's thread has run on and placed it: wait until it has settled.
+  DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HWND focus = FocusNow(thread);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+    Sleep(30);
+    HWND again = FocusNow(thread);
+    if (again && again == focus) return focus;
+    focus = again;
+  }
+  return focus;
 }
 
 bool IsButtonChecked(HWND dialog, int id) {

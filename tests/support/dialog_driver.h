@@ -36,7 +36,8 @@ void ClickButton(HWND dialog, int id);
 // Presses the button itself (BM_CLICK): a radio button gets checked.
 void PressButton(HWND dialog, int id);
 bool IsButtonChecked(HWND dialog, int id);
-// The window that has the keyboard focus on the thread of `window`.
+// The window that has the keyboard focus on the thread of `window`, once
+// it has settled (a dialog places it a moment after a message box ends).
 HWND FocusedWindow(HWND window);
 bool IsControlEnabled(HWND dialog, int id);
 bool IsControlVisible(HWND dialog, int id);

@@ -1,18 +1,22 @@
 // The Add Port wizard driven as a user drives it, through AddPort of a
-// loaded monitor copy: ports added by hand, the picture and buttons at each
-// step, refused input, Cancel, and one wizard at a time.
+// loaded monitor copy: ports added by hand and from the printer search,
+// the picture and buttons at each step, refused input, Cancel, and one
+// wizard at a time.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_lpd.h"
 #include "tests/support/loopback.h"
+#include "tests/support/printer_sim.h"
 #include "tests/support/tcp_sink.h"
 #include "tests/wizard/wizard_session.h"
 
 using namespace dialog_driver;
 using wizard_test::AnswerMessage;
 using wizard_test::ShownPicture;
+using wizard_test::WaitForFocus;
 using wizard_test::WizardSession;
 
 namespace {
@@ -145,6 +149,68 @@ TEST_F(AddPortWizard, LprPortWithItsOwnNameIsAddedAndPrints) {
   EXPECT_TRUE(jobs[0].data == data);
 }
 
+// The queue names the LPR page offers, in order, and the one chosen.
+std::vector<std::string> QueueChoices(HWND page, std::string* chosen) {
+  HWND box = GetDlgItem(page, IDC_LPR_QUEUE);
+  std::vector<std::string> names;
+  int count = static_cast<int>(SendMessageA(box, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char name[64] = "";
+    if (SendMessageA(box, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof name))
+      SendMessageA(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+    names.push_back(name);
+  }
+  *chosen = ControlText(page, IDC_LPR_QUEUE);
+  return names;
+}
+
+TEST_F(AddPortWizard, LprPortFromTheSearchTakesThePrintServersQueues) {
+  FakeLpd lpd;
+  ASSERT_TRUE(lpd.listening());
+  // The print server answers the search from the daemon's address and
+  // reports three ports, one of them unknown to the port name map.
+  PrinterSim server({"--device", lpd.address(), "00:80:92:00:00:31", "PS-1000 Server",
+                     "--port-names", "COM1,USB9,LPT1"});
+  ASSERT_TRUE(server.running()) << server.whyNot();
+  ASSERT_TRUE(wizard_test::ListForSearch(folder(), lpd.address()));
+
+  WizardSession wizard(*this);
+  ASSERT_TRUE(wizard.frame());
+  wizard.Next();
+  HWND page = wizard.Page(IDC_LPR_SEARCH);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(wizard_test::ChooseFirstFoundDevice(page, IDC_LPR_SEARCH));
+
+  EXPECT_EQ(lpd.address(), ControlText(page, IDC_HOST_FIELD));
+  std::string chosen;
+  std::vector<std::string> queues = QueueChoices(page, &chosen);
+  for (DWORD start = GetTickCount(); queues.size() != 2 && GetTickCount() - start < 10000;) {
+    Sleep(50);
+    queues = QueueChoices(page, &chosen);
+  }
+  EXPECT_EQ((std::vector<std::string>{"lp_p1", "lp_s1"}), queues) << "sorted; USB9 left out";
+  EXPECT_EQ("lp_p1", chosen);
+  wizard.Next();
+  HWND name = wizard.Page(IDC_NAME_LABEL);
+  ASSERT_TRUE(name);
+  const std::string proposed = std::string(lpd.address()) + ":lp_p1";
+  EXPECT_EQ(proposed, ControlText(name, IDC_NAME_FIELD));
+  wizard.Next();
+  ASSERT_TRUE(wizard.Page(IDC_LPRF_NAME));
+  wizard.Next();
+  EXPECT_EQ(0, wizard.Result());
+
+  EXPECT_EQ("lp_p1", RegText(proposed, "PortName"));
+  EXPECT_EQ(19541u, RegNumber(proposed, "PortNum")) << "the port the server answered from";
+  const std::string data = "%!PS found by the search\n" + std::string(20000, 's');
+  PrintReport report = PrintOn(proposed, data);
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  ASSERT_TRUE(lpd.WaitEnded(1, 10000));
+  ASSERT_EQ(1u, lpd.jobs().size());
+  EXPECT_EQ("\x02lp_p1\n", lpd.jobs()[0].queueCommand);
+  EXPECT_TRUE(lpd.jobs()[0].data == data);
+}
+
 TEST_F(AddPortWizard, BackAndNextSetPictureAndButtonsForEachPage) {
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
@@ -227,7 +293,8 @@ TEST_F(AddPortWizard, BadInputIsRefusedWithItsMessageAndTheFocusOnTheField) {
     SetControlText(raw, IDC_HOST_FIELD, c.host);
     wizard.Next();
     EXPECT_EQ(c.message, AnswerMessage(10000)) << c.host;
-    EXPECT_EQ(GetDlgItem(raw, IDC_HOST_FIELD), FocusedWindow(wizard.frame())) << c.host;
+    EXPECT_EQ(GetDlgItem(raw, IDC_HOST_FIELD),
+              WaitForFocus(wizard.frame(), GetDlgItem(raw, IDC_HOST_FIELD))) << c.host;
     EXPECT_TRUE(IsWindowVisible(raw)) << "the page stays";
   }
   SetControlText(raw, IDC_HOST_FIELD, "127.0.0.1");
@@ -245,7 +312,8 @@ TEST_F(AddPortWizard, BadInputIsRefusedWithItsMessageAndTheFocusOnTheField) {
     SetControlText(name, IDC_NAME_FIELD, c.name);
     wizard.Next();
     EXPECT_EQ(c.message, AnswerMessage()) << c.name;
-    EXPECT_EQ(GetDlgItem(name, IDC_NAME_FIELD), FocusedWindow(wizard.frame())) << c.name;
+    EXPECT_EQ(GetDlgItem(name, IDC_NAME_FIELD),
+              WaitForFocus(wizard.frame(), GetDlgItem(name, IDC_NAME_FIELD))) << c.name;
     EXPECT_TRUE(IsWindowVisible(name));
   }
   const std::string longName(50, 'n');

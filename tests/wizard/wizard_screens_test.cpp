@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/loopback.h"
+#include "tests/support/printer_sim.h"
 #include "tests/support/real_ipp_printer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/tcp_sink.h"
@@ -45,6 +46,28 @@ TEST_F(DISABLED_ScreensWizard, LprPath) {
   EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
 }
 
+TEST_F(DISABLED_ScreensWizard, LprPageAfterTheSearch) {
+  const char* address = UniqueLoopbackAddress();
+  PrinterSim server({"--device", address, "00:80:92:00:00:31", "PS-1000 Server", "--port-names",
+                     "LPT1,LPT2,COM1"});
+  ASSERT_TRUE(server.running()) << server.whyNot();
+  ASSERT_TRUE(wizard_test::ListForSearch(folder(), address));
+  WizardSession wizard(*this);
+  ASSERT_TRUE(wizard.frame());
+  wizard.Next();
+  HWND page = wizard.Page(IDC_LPR_SEARCH);
+  ASSERT_TRUE(wizard_test::ChooseFirstFoundDevice(page, IDC_LPR_SEARCH));
+  HWND box = GetDlgItem(page, IDC_LPR_QUEUE);
+  for (DWORD start = GetTickCount();
+       SendMessageA(box, CB_GETCOUNT, 0, 0) != 3 && GetTickCount() - start < 10000;)
+    Sleep(50);
+  SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0);
+  Shoot(wizard, IDC_LPR_SEARCH, "wizard-2-lpr-searched");
+  SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+  wizard.Cancel();
+  EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
+}
+
 TEST_F(DISABLED_ScreensWizard, RawPath) {
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
@@ -78,8 +101,11 @@ TEST_F(DISABLED_ScreensWizard, IppPath) {
   Shoot(wizard, IDC_PROXY_GROUP, "wizard-8-ipp-proxy");
   PressButton(proxy, IDC_PROXY_NO);
   wizard.Next();
-  SetControlText(wizard.Page(IDC_URL_FIELD), IDC_URL_FIELD, printer.url().c_str());
+  // The shot shows an address that stays the same from run to run.
+  HWND urlPage = wizard.Page(IDC_URL_FIELD);
+  SetControlText(urlPage, IDC_URL_FIELD, "http://192.168.0.10:631/printers/lp");
   Shoot(wizard, IDC_URL_FIELD, "wizard-9-ipp-url");
+  SetControlText(urlPage, IDC_URL_FIELD, printer.url().c_str());
   wizard.Next();
   ASSERT_TRUE(WaitForChildDialogWithControl(wizard.frame(), IDC_NAME_LABEL, 30000));
   SetControlText(wizard.Page(IDC_NAME_LABEL), IDC_NAME_FIELD, "Office IPP");

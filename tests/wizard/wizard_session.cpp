@@ -1,5 +1,10 @@
 #include "tests/wizard/wizard_session.h"
 
+#include "discovery/broadcast_list.h"
+#include "tests/support/printer_sim.h"
+// After the Win32 declarations it builds on.
+#include <commctrl.h>
+
 namespace wizard_test {
 
 namespace {
@@ -42,6 +47,35 @@ int ShownPicture(HWND frame, HMODULE module, int expected, DWORD timeoutMs) {
     if (shown == expected || GetTickCount() - start >= timeoutMs) return shown;
     Sleep(50);
   }
+}
+
+bool ListForSearch(const std::string& folder, const char* address) {
+  BroadcastList list = {{static_cast<uint32_t>(LoopbackListEntry(address))}, 1};
+  return WriteBroadcastList((folder + "\\" + kBroadcastIni).c_str(), list);
+}
+
+bool ChooseFirstFoundDevice(HWND page, int searchButton) {
+  dialog_driver::ClickButton(page, searchButton);
+  HWND search = dialog_driver::WaitForDialogWithControl(IDC_SEARCH_LIST);
+  if (!search) return false;
+  HWND devices = GetDlgItem(search, IDC_SEARCH_LIST);
+  for (DWORD start = GetTickCount();
+       SendMessageA(devices, LVM_GETITEMCOUNT, 0, 0) < 1 && GetTickCount() - start < 5000;)
+    Sleep(20);
+  bool found = SendMessageA(devices, LVM_GETITEMCOUNT, 0, 0) >= 1;
+  if (found)
+    ListView_SetItemState(devices, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  dialog_driver::ClickButton(search, found ? IDOK : IDCANCEL);
+  return dialog_driver::WaitUntilClosed(search) && found;
+}
+
+HWND WaitForFocus(HWND window, HWND expected, DWORD timeoutMs) {
+  HWND focus = dialog_driver::FocusedWindow(window);
+  for (DWORD start = GetTickCount(); focus != expected && GetTickCount() - start < timeoutMs;) {
+    Sleep(20);
+    focus = dialog_driver::FocusedWindow(window);
+  }
+  return focus;
 }
 
 std::string AnswerMessage(DWORD timeoutMs) {

@@ -64,6 +64,19 @@ class WizardSession {
 // timeoutMs for `expected` to appear.
 int ShownPicture(HWND frame, HMODULE module, int expected, DWORD timeoutMs = 3000);
 
+// Lists the device at this loopback address as the only broadcast address
+// of the monitor in `folder`, so that the search reaches it.
+bool ListForSearch(const std::string& folder, const char* address);
+// Presses the page's Search button, waits for the printer search to list a
+// device, chooses the first one and presses OK. False when no search came
+// up, nothing was found or the search did not close.
+bool ChooseFirstFoundDevice(HWND page, int searchButton);
+
+// The window with the keyboard focus on the thread of `window`, once it is
+// `expected` or timeoutMs have passed (the dialog's thread moves the focus
+// only after its message box has gone).
+HWND WaitForFocus(HWND window, HWND expected, DWORD timeoutMs = 3000);
+
 // The text of the message box now shown, answered with OK.
 std::string AnswerMessage(DWORD timeoutMs = 5000);
 
