@@ -4,8 +4,10 @@
 // unreachable URLs, and Cancel while the test waits for a silent printer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tests/support/loopback.h"
 #include "tests/support/real_ipp_printer.h"
@@ -52,6 +54,56 @@ int ThreadsOfThisProcess() {
   CloseHandle(snapshot);
   return count;
 }
+
+// A printer that wants a password: every request is answered with HTTP 401
+// once its header has come.
+class PasswordPrinter {
+ public:
+  PasswordPrinter() : address_(UniqueLoopbackAddress()) {
+    listener_ = ListenOn(address_.c_str(), 0, 0, &port_);
+    if (listener_ != INVALID_SOCKET) thread_ = std::thread([this] { Run(); });
+  }
+  ~PasswordPrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+  }
+  std::string url() const {
+    return "http://" + address_ + ":" + std::to_string(port_) + "/ipp/print";
+  }
+  int answered() const { return answered_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (!Readable(listener_, 100)) continue;
+      SOCKET client = accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) continue;
+      std::string request;
+      char buffer[2048];
+      while (request.find("\r\n\r\n") == std::string::npos && Readable(client, 5000)) {
+        int got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, got);
+      }
+      const char answer[] =
+          "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"printer\"\r\n"
+          "Content-Length: 0\r\n\r\n";
+      send(client, answer, sizeof answer - 1, 0);
+      ++answered_;
+      shutdown(client, 1);  // no more to send
+      Readable(client, 2000);
+      closesocket(client);
+    }
+  }
+
+  std::string address_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
 
 class IppWizard : public MonitorTest {
  protected:
@@ -203,6 +255,25 @@ TEST_F(IppWizard, RefusedAndUnreachableUrlsSayWhyAndTheWizardStaysUsable) {
   ASSERT_TRUE(wizard.Page(IDC_URL_FIELD)) << "Back from the name page: the URL page";
   wizard.Back();
   ASSERT_TRUE(wizard.Page(IDC_PROXY_GROUP)) << "LAN without a system proxy: the proxy page";
+  wizard.Cancel();
+  EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
+}
+
+TEST_F(IppWizard, PrinterThatWantsAPasswordPassesTheTestWithoutAQuestion) {
+  PasswordPrinter printer;
+  WizardSession wizard(*this);
+  ASSERT_TRUE(wizard.frame());
+  ASSERT_TRUE(ToProxyPage(wizard));
+  wizard.Next();
+  TestUrl(wizard, printer.url());
+  HWND name = PageAfterTest(wizard, IDC_NAME_LABEL);
+  ASSERT_TRUE(name) << "no message, straight on to the name";
+  EXPECT_EQ(1, printer.answered());
+  EXPECT_FALSE(FindVisibleDialog(wizard_test::kMessageCaption));
+  wizard.Next();
+  HWND finish = wizard.Page(IDC_IPPF_PRINTER);
+  ASSERT_TRUE(finish);
+  EXPECT_EQ("", ControlText(finish, IDC_IPPF_PRINTER)) << "it did not say what it is";
   wizard.Cancel();
   EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
 }
