@@ -137,9 +137,37 @@
 #define IDC_MAILF_PORT_LABEL 322
 #define IDC_MAILF_PORT 323
 
-// Stands in the wizard for the kinds whose pages this build has not got.
-#define IDD_PAGE_UNAVAILABLE 610
-#define IDC_UNAVAILABLE_TEXT 611
+// IPP pages of the wizard: proxy, printer URL with its connection test,
+// finish. The busy icon's ten frames are 106 to 115, shown in turn.
+#define IDI_TEST_BUSY_FIRST 106
+#define IDI_TEST_BUSY_FRAMES 10
+#define IDD_PAGE_IPP_PROXY 219
+#define IDC_PROXY_EXPLANATION 220
+#define IDC_PROXY_NO 221
+#define IDC_PROXY_GROUP 222
+#define IDC_PROXY_YES 223
+#define IDC_PROXY_ADDRESS_LABEL 224
+#define IDC_PROXY_ADDRESS 225
+#define IDC_PROXY_PORT_LABEL 226
+#define IDC_PROXY_PORT 227
+#define IDD_PAGE_IPP_URL 228
+#define IDC_URL_EXPLANATION 229
+#define IDC_URL_LABEL 230
+#define IDC_URL_FIELD 231
+#define IDC_URL_BUSY_ICON 232
+#define IDC_URL_BUSY_TEXT 233
+#define IDD_PAGE_IPP_FINISH 234
+#define IDC_IPPF_EXPLANATION 235
+#define IDC_IPPF_URL_LABEL 236
+#define IDC_IPPF_NAME_LABEL 237
+#define IDC_IPPF_PRINTER_LABEL 238
+#define IDC_IPPF_URL 239
+#define IDC_IPPF_NAME 240
+#define IDC_IPPF_PRINTER 241
+// The proxy page's explanation when the message file has none.
+#define IDS_PROXY_ENABLED_TEXT 604
+#define IDS_PROXY_DISABLED_TEXT 605
+
 // Built-in texts for what the dialog text file may lack.
 #define IDS_WIZARD_FINISH 600
 #define IDS_WIZARD_TYPES_NO_MAIL 601

@@ -190,7 +190,7 @@ void OnCancel(HWND frame) {
   HWND page = CurrentPage();
   // The printer URL page may be testing a connection: it stops that first
   // and then asks the frame to close.
-  if (w.pageIndex == PAGE_IPP_URL && page && WizardPages[PAGE_IPP_URL].proc != UnavailablePageProc) {
+  if (w.pageIndex == PAGE_IPP_URL && page) {
     SendMessageA(page, WM_PAGE_CANCEL, 0, 0);
     return;
   }

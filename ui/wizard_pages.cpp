@@ -6,15 +6,13 @@
 #include "ui/wizard_state.h"
 #include "res/resource_ids.h"
 
-// Rows 3 to 5 (IPP) stand in until that kind has
-// pages of its own; the sequence of indices is already the final one.
 const WizardPage WizardPages[kWizardPageCount] = {
     {IDD_PAGE_TYPE, PortTypePageProc},
     {IDD_PAGE_NAME, PortNamePageProc},
     {IDD_PAGE_CONNECTION, ConnectionPageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
-    {IDD_PAGE_UNAVAILABLE, UnavailablePageProc},
+    {IDD_PAGE_IPP_PROXY, IppProxyPageProc},
+    {IDD_PAGE_IPP_URL, IppUrlPageProc},
+    {IDD_PAGE_IPP_FINISH, IppFinishPageProc},
     {IDD_PAGE_LPR, LprPageProc},
     {IDD_PAGE_LPR_FINISH, LprFinishPageProc},
     {IDD_PAGE_MAIL_SENDER, MailSenderPageProc},

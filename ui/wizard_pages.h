@@ -35,6 +35,9 @@ enum WizardPageIndex {
 INT_PTR CALLBACK PortTypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PortNamePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK IppProxyPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK IppUrlPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK IppFinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK LprPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK LprFinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK MailSenderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,9 +47,6 @@ INT_PTR CALLBACK MailAuthPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK MailFinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK RawPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK RawFinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// Stands for the pages of a kind this build cannot add yet: says so and
-// offers Back.
-INT_PTR CALLBACK UnavailablePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Helpers the pages share.
 // Focuses an input control; an edit control gets all its text selected.

@@ -252,7 +252,7 @@ TEST_F(AddPortWizard, BackAndNextSetPictureAndButtonsForEachPage) {
   ASSERT_TRUE(wizard.Page(IDC_RAW_SEARCH));
   wizard.Back();
 
-  // IPP without a proxy: the connection page, then a kind not built yet.
+  // IPP without a proxy: the connection page, then the proxy page.
   PressButton(wizard.Page(IDC_TYPE_IPP), IDC_TYPE_IPP);
   wizard.Next();
   HWND connection = wizard.Page(IDC_CONN_MODEM);
@@ -261,8 +261,7 @@ TEST_F(AddPortWizard, BackAndNextSetPictureAndButtonsForEachPage) {
   EXPECT_TRUE(IsButtonChecked(connection, IDC_CONN_MODEM));
   PressButton(connection, IDC_CONN_LAN);
   wizard.Next();
-  ASSERT_TRUE(wizard.Page(IDC_UNAVAILABLE_TEXT));
-  EXPECT_FALSE(IsControlEnabled(wizard.frame(), IDC_WIZ_NEXT));
+  ASSERT_TRUE(wizard.Page(IDC_PROXY_GROUP));
   wizard.Back();
   connection = wizard.Page(IDC_CONN_MODEM);
   ASSERT_TRUE(connection);

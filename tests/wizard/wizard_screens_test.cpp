@@ -2,10 +2,13 @@
 // (the DISABLED_ prefix keeps them out of ordinary test runs).
 #include <gtest/gtest.h>
 
+#include <string>
 
 #include "tests/support/loopback.h"
 #include "tests/support/printer_sim.h"
+#include "tests/support/real_ipp_printer.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/tcp_sink.h"
 #include "tests/wizard/wizard_session.h"
 
 using namespace dialog_driver;
@@ -80,16 +83,57 @@ TEST_F(DISABLED_ScreensWizard, RawPath) {
   EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
 }
 
-TEST_F(DISABLED_ScreensWizard, IppPathSoFar) {
+TEST_F(DISABLED_ScreensWizard, IppPath) {
+  RealIppPrinter printer;
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
   PressButton(wizard.Page(IDC_TYPE_IPP), IDC_TYPE_IPP);
   wizard.Next();
+  HWND connection = wizard.Page(IDC_CONN_MODEM);
   Shoot(wizard, IDC_CONN_MODEM, "wizard-7-connection");
+  PressButton(connection, IDC_CONN_LAN);
   wizard.Next();
-  Shoot(wizard, IDC_UNAVAILABLE_TEXT, "wizard-8-not-yet");
+  HWND proxy = wizard.Page(IDC_PROXY_GROUP);
+  PressButton(proxy, IDC_PROXY_YES);
+  SetControlText(proxy, IDC_PROXY_ADDRESS, "proxy.example.com");
+  SetControlText(proxy, IDC_PROXY_PORT, "8080");
+  Shoot(wizard, IDC_PROXY_GROUP, "wizard-8-ipp-proxy");
+  PressButton(proxy, IDC_PROXY_NO);
+  wizard.Next();
+  // The shot shows an address that stays the same from run to run.
+  HWND urlPage = wizard.Page(IDC_URL_FIELD);
+  SetControlText(urlPage, IDC_URL_FIELD, "http://192.168.0.10:631/printers/lp");
+  Shoot(wizard, IDC_URL_FIELD, "wizard-9-ipp-url");
+  SetControlText(urlPage, IDC_URL_FIELD, printer.url().c_str());
+  wizard.Next();
+  ASSERT_TRUE(WaitForChildDialogWithControl(wizard.frame(), IDC_NAME_LABEL, 30000));
+  SetControlText(wizard.Page(IDC_NAME_LABEL), IDC_NAME_FIELD, "Office IPP");
+  wizard.Next();
+  Shoot(wizard, IDC_IPPF_PRINTER, "wizard-11-ipp-finish");
   wizard.Cancel();
   EXPECT_EQ(ERROR_CANCELLED, wizard.Result());
+}
+
+// The connection test waiting for a printer that takes the request and
+// keeps silent: the icon turns while the wizard waits.
+TEST_F(DISABLED_ScreensWizard, IppConnectionTestRunning) {
+  TcpSink silent(SinkScript(), UniqueLoopbackAddress());
+  ASSERT_TRUE(silent.listening());
+  WizardSession wizard(*this);
+  ASSERT_TRUE(wizard.frame());
+  PressButton(wizard.Page(IDC_TYPE_IPP), IDC_TYPE_IPP);
+  wizard.Next();
+  wizard.Next();  // through a modem: straight to the URL page
+  std::string url = std::string("http://") + silent.address() + ":" +
+                    std::to_string(silent.port()) + "/ipp/print";
+  SetControlText(wizard.Page(IDC_URL_FIELD), IDC_URL_FIELD, url.c_str());
+  wizard.Next();
+  ASSERT_TRUE(silent.WaitReceived(1, 30000));
+  Sleep(1200);  // a few frames on
+  Shoot(wizard, IDC_URL_FIELD, "wizard-10-ipp-testing");
+  wizard.Cancel();
+  EXPECT_EQ(ERROR_CANCELLED, wizard.Result(30000));
 }
 
 }  // namespace
