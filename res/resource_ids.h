@@ -165,14 +165,17 @@
 #define IDC_IPPF_NAME 240
 #define IDC_IPPF_PRINTER 241
 // The proxy page's explanation when the message file has none.
-#define IDS_PROXY_ENABLED_TEXT 604
-#define IDS_PROXY_DISABLED_TEXT 605
+// String ids go in blocks of 16 (600-607, 608-623, ...), and one block must
+// stay within one .rc file: two files filling the same block make two
+// string resources of one name, which the linker cannot take.
+#define IDS_PROXY_ENABLED_TEXT 656
+#define IDS_PROXY_DISABLED_TEXT 657
 
 // Built-in texts for what the dialog text file may lack.
 #define IDS_WIZARD_FINISH 600
 #define IDS_WIZARD_TYPES_NO_MAIL 601
-#define IDS_MAIL_BODY_PRINT 602
-#define IDS_MAIL_BODY_NOPRINT 603
+#define IDS_MAIL_BODY_PRINT 640
+#define IDS_MAIL_BODY_NOPRINT 641
 
 // Printer search and its broadcast address settings.
 #define IDB_ADDRESS_DOTS 104
