@@ -7,6 +7,11 @@ and report how much came and when.
                                      of a line printer daemon, acking with 0
   sink.py lpr-send ADDR FILE         a native LPR client (the baseline): the
                                      same commands, the data by sendfile
+  sink.py ipp ADDR PORT REPORT       an IPP printer over HTTP: answers each
+                                     Get-Printer-Attributes idle and
+                                     accepting, reads one Print-Job (chunked
+                                     or Content-Length), counts its document
+                                     bytes and answers successful-ok
 
 Each sink accepts one connection, writes its report (key=value lines) to
 REPORT and exits. "ready" goes to stdout once it listens, so the caller
@@ -152,12 +157,106 @@ def lpr_send(addr, path):
     s.close()
 
 
+def ipp_answer(request_id, attributes=b""):
+    body = (b"\x01\x01\x00\x00" + request_id + b"\x01"
+            + b"\x47\x00\x12attributes-charset\x00\x05utf-8" + attributes + b"\x03")
+    return (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: "
+            + str(len(body)).encode() + b"\r\n\r\n" + body)
+
+
+IDLE_ACCEPTING = (b"\x23\x00\x0dprinter-state\x00\x04\x00\x00\x00\x03"
+                  b"\x22\x00\x19printer-is-accepting-jobs\x00\x01\x01")
+JOB_ID = b"\x21\x00\x06job-id\x00\x04\x00\x00\x00\x01"
+
+
+def ipp_message_length(data):
+    """The length of the IPP message at the start of data, or None while
+    its end-of-attributes tag has not arrived."""
+    i = 8
+    while i < len(data):
+        tag = data[i]
+        i += 1
+        if tag == 0x03:
+            return i
+        if tag < 0x10:
+            continue
+        if i + 2 > len(data):
+            return None
+        i += 2 + int.from_bytes(data[i:i + 2], "big")
+        if i + 2 > len(data):
+            return None
+        i += 2 + int.from_bytes(data[i:i + 2], "big")
+    return None
+
+
+def ipp_sink(addr, port, report):
+    server = listen(addr, port)
+    while True:
+        conn, _ = server.accept()
+        accepted = time.time()
+        reader = Reader(conn)
+        headers = {}
+        reader.line()  # request line
+        while True:
+            line = reader.line().rstrip(b"\r")
+            if not line:
+                break
+            name, _, value = line.partition(b":")
+            headers[name.strip().lower()] = value.strip()
+        chunked = headers.get(b"transfer-encoding", b"").lower() == b"chunked"
+        count = 0
+        first = last = None
+        message = b""
+        if chunked:
+            while True:
+                size = int(reader.line().strip().split(b";")[0], 16)
+                if size == 0:
+                    reader.line()
+                    break
+                if ipp_message_length(message) is None:
+                    piece = reader.exact(size)
+                    message += piece
+                    end = ipp_message_length(message)
+                    if end is not None:
+                        count += len(message) - end
+                        if count:
+                            first = last = time.time()
+                else:
+                    got, f, l = reader.discard(size)
+                    count += got
+                    first = first or f
+                    last = l or last
+                reader.exact(2)
+        else:
+            length = int(headers.get(b"content-length", b"0"))
+            while ipp_message_length(message) is None and len(message) < length:
+                message += reader.exact(1) if not reader.pending else reader.exact(
+                    min(len(reader.pending), length - len(message)))
+            end = ipp_message_length(message) or len(message)
+            count = len(message) - end
+            got, first, last = reader.discard(length - len(message))
+            count += got
+        operation = message[2:4]
+        request_id = message[4:8]
+        if operation == b"\x00\x0b":  # Get-Printer-Attributes
+            conn.sendall(ipp_answer(request_id, IDLE_ACCEPTING))
+            conn.close()
+            continue
+        conn.sendall(ipp_answer(request_id, JOB_ID))
+        conn.close()
+        write_report(report, bytes=count, accepted=accepted, first=first or accepted,
+                     last=last or accepted)
+        return
+
+
 def main(argv):
     mode = argv[1] if len(argv) > 1 else ""
     if mode == "raw" and len(argv) == 5:
         raw_sink(argv[2], int(argv[3]), argv[4])
     elif mode == "lpr" and len(argv) == 4:
         lpr_sink(argv[2], argv[3])
+    elif mode == "ipp" and len(argv) == 5:
+        ipp_sink(argv[2], int(argv[3]), argv[4])
     elif mode == "lpr-send" and len(argv) == 4:
         lpr_send(argv[2], argv[3])
     else:

@@ -22,6 +22,15 @@ bool IsPrinterStateKind(uint32_t kind) {
 bool IsIppStatusCode(uint32_t kind) { return kind >= 0x0400 && kind <= 0x0508; }
 }  // namespace
 
+bool IppPrinterWantsCredentials(const Port* port) {
+  return port->ErrorKind == kIppHttpUnauthorized || port->ErrorKind == 0x0402 ||
+         port->ErrorKind == 0x0403;
+}
+
+bool IppPrinterWasBusy(const Port* port) {
+  return port->ErrorKind == kIppServerBusy || port->ErrorKind == kIppServiceUnavailable;
+}
+
 void MarkJobError(Port* port, bool on) {
   if (on) {
     UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
@@ -141,7 +150,9 @@ bool IppEndJob(Port* port) {
   }
   bool ok = ReadHttpResponse(port, port->socket, 0);
   CloseSocket(port, &port->socket, !ok);
-  if (!ok && IsIppStatusCode(port->ErrorKind)) {
+  // a busy printer, or one that wants credentials, gets the job again
+  if (!ok && IsIppStatusCode(port->ErrorKind) && !IppPrinterWasBusy(port) &&
+      !IppPrinterWantsCredentials(port)) {
     char code[8];
     wsprintfA(code, "%04x", port->ErrorKind);
     ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_IPP_SEND_ERR_CODE", "TITLE", MB_ICONHAND,

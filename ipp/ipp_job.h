@@ -22,5 +22,13 @@ bool CancelIppJob(Port* port);
 // on: the spooler job shows an error and the port is in error; off: back
 // to printing.
 void MarkJobError(Port* port, bool on);
+// The printer answered the job with server-error-busy or
+// server-error-service-unavailable: it takes the job again a moment later.
+bool IppPrinterWasBusy(const Port* port);
+// The printer answered the job with HTTP 401, client-error-not-authenticated
+// or client-error-not-authorized.
+bool IppPrinterWantsCredentials(const Port* port);
+const uint32_t kIppServerBusy = 0x0507;
+const uint32_t kIppServiceUnavailable = 0x0503;
 bool StartPollThread(Port* port);
 bool StopPollThread(Port* port);

@@ -4,12 +4,13 @@
 #include "ipp/ipp_job.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
-#include "monitor/monitor_thread.h"
+#include "monitor/owned_thread.h"
 
 namespace {
 const DWORD kPollIntervalMs = 30000;
 const int kStopPolls = 100;  // 10 s in all, looked at often
 const DWORD kStopPollMs = 100;
+const DWORD kJoinMs = 2000;  // from clearing PF_POLL_ALIVE to the thread's end
 const uint8_t kSeverityError = 0x08;
 
 void EndPoll(Port* port) {
@@ -49,7 +50,9 @@ bool StartPollThread(Port* port) {
     port->flags |= PF_POLL_RUN | PF_POLL_ALIVE;
     port->ipp->StatusEvent = event;
   }
-  if (StartMonitorThread(PollThread, port, THREAD_PRIORITY_LOWEST)) return true;
+  // Owned by the port, so that neither DeletePort nor the sweep frees the
+  // port while the thread still reads it.
+  if (StartOwnedThread(&port->pollThread, PollThread, port, THREAD_PRIORITY_LOWEST)) return true;
   EndPoll(port);
   return false;
 }
@@ -60,9 +63,9 @@ bool StopPollThread(Port* port) {
     port->flags &= ~PF_POLL_RUN;
     if (port->ipp->StatusEvent) SetEvent(port->ipp->StatusEvent);
   }
-  for (int i = 0; i < kStopPolls; ++i) {
-    if (!(port->flags & PF_POLL_ALIVE)) return true;
-    Sleep(kStopPollMs);
-  }
-  return !(port->flags & PF_POLL_ALIVE);
+  for (int i = 0; i < kStopPolls && (port->flags & PF_POLL_ALIVE); ++i) Sleep(kStopPollMs);
+  // A thread still inside a query stays the port's until it ends (the port
+  // is kept in use), and the slot is free for the next start.
+  return JoinOwnedThread(port, &port->pollThread, (port->flags & PF_POLL_ALIVE) ? 0 : kJoinMs) &&
+         !(port->flags & PF_POLL_ALIVE);
 }

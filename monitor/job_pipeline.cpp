@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ipp/ipp_job.h"
 #include "monitor/bounded_text.h"
 #include "monitor/error_prompt.h"
 #include "monitor/job_outcome.h"
@@ -26,6 +27,8 @@ const int kJobReadTries = 120;
 const DWORD kBlockSize = 16384;
 const DWORD kAttemptPauseMs = 15000;
 const DWORD kMaxRecord = 1 << 20;
+const DWORD kBusyPauseMs = 3000;
+const DWORD kBusyLookMs = 250;
 const char kSubjectMarker[] = "%%ZORPRINT%%";
 const char kNoPrintMarker[] = "%%NOPRINT%%";
 
@@ -187,12 +190,6 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
   }
   port->send = port->PrintMode == PM_OUTPUT_FILE ? OutputFileSend
                                                  : SendOperationFor(port->PrintMode);
-  if (port->PrintMode == PM_IPP) {
-    // IPP delivery is not part of this build: refuse the job plainly
-    // rather than take it and lose it.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
-  }
   if (port->PrintMode == PM_MAIL) PrepareMailJob(port, jobId);
   ResetJobFields(port, jobId);
   if (!RetryOpenPrinter(port, printerName)) return false;
@@ -206,8 +203,10 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
       port->spoolFirst = 0;
       break;
   }
-  bool noSpoolCopy = port->PrintMode == PM_IPP || port->PrintMode == PM_OUTPUT_FILE;
-  if (port->spoolFirst != 1 && noSpoolCopy) return true;
+  // An IPP job keeps a spool copy even while it streams: a printer that is
+  // busy with another job turns it away after the last byte, and the job is
+  // then sent again whole from this copy.
+  if (port->spoolFirst != 1 && port->PrintMode == PM_OUTPUT_FILE) return true;
   return CreateSpoolCopy(port);
 }
 
@@ -275,6 +274,58 @@ bool SendJobAtEnd(Port* port) {
   }
   free(block);
   return sent;
+}
+
+// Waits before a job the printer turned away as busy is sent again; false
+// when the job was deleted meanwhile.
+bool WaitForBusyPrinter(Port* port) {
+  for (DWORD waited = 0; waited < kBusyPauseMs; waited += kBusyLookMs) {
+    if (JobIsDeletingNow(port)) return false;
+    Sleep(kBusyLookMs);
+  }
+  return !JobIsDeletingNow(port);
+}
+
+// Ends an IPP job: the last chunk and the printer's answer. A printer busy
+// with another job answers busy (or service unavailable) and takes the job
+// a little later, so it is sent again from the spool copy, without asking,
+// until the printer takes it or the user deletes it. A printer that wants
+// credentials gets the job again once the user has given them.
+void FinishIppJob(Port* port) {
+  // A job cut short for any reason but a deletion (which the printer is told
+  // of by Cancel-Job) must not be closed as whole: its request is reset.
+  if (JobFailed(port) && !JobIsDeletingNow(port)) CloseSocket(port, &port->socket, true);
+  for (;;) {
+    if (IppEndJob(port)) return;
+    if (JobIsDeletingNow(port)) {
+      FailJob(port, JF_DELETED);
+      return;
+    }
+    if (JobFailed(port)) return;
+    if (IppPrinterWasBusy(port)) {
+      if (!WaitForBusyPrinter(port)) {
+        FailJob(port, JF_DELETED);
+        return;
+      }
+    } else if (IppPrinterWantsCredentials(port)) {
+      // The printer read the whole job and wants to know who sends it: the
+      // password dialog asks, and the job goes again with what was given.
+      if (!TransmissionErrorPrompt(port)) {
+        FailJob(port, JF_DECLINED);
+        return;
+      }
+    } else {
+      FailJob(port, JF_TRANSPORT);
+      return;
+    }
+    port->sentBytes = 0;
+    if (!SendJobAtEnd(port)) {
+      if (!JobFailed(port)) FailJob(port, JF_TRANSPORT);
+      // what did go out of the resend is closed and answered
+      IppEndJob(port);
+      return;
+    }
+  }
 }
 
 void EndJobCleanup(Port* port, bool abortive) {
@@ -391,6 +442,12 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
         UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
         port->spoolFirst = 1;
         SetPortFlags(port, PF_IN_ERROR, 0);
+      } else if (port->PrintMode == PM_IPP) {
+        // The IPP send gives up only for a deleted job or a declined retry,
+        // and either way the spooler job is going away.
+        FailJob(port, JobIsDeletingNow(port) ? JF_DELETED : JF_DECLINED);
+        SetLastError(JobFailureError(port->jobFailure));
+        return FALSE;
       } else if (port->PrintMode == PM_OUTPUT_FILE) {
         // Nothing holds these bytes but the file that refused them.
         DWORD error = GetLastError();
@@ -412,7 +469,7 @@ BOOL WINAPI EndDocPort(HANDLE handle) {
   if (port->flags & PF_WRITE_FAILED) FailJob(port, JF_WRITE_FAILED);
   bool streamed = port->spoolFirst != 1;
   if (!JobFailed(port) && !streamed && !SendJobAtEnd(port)) FailJob(port, JF_TRANSPORT);
-  if (port->PrintMode == PM_IPP) IppEndJob(port);
+  if (port->PrintMode == PM_IPP) FinishIppJob(port);
   if (!JobFailed(port)) CheckDelivered(port, streamed);
   // Without a byte count the close ends the data: only a complete job gets
   // a normal close; every other is reset below, so nothing partial prints.

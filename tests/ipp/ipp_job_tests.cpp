@@ -58,6 +58,29 @@ TEST(VerifyPrinterState, ABusyOrStoppedPrinterStillGetsTheJob) {
   }
 }
 
+// The poll thread follows a jammed printer until it answers idle, hands
+// each state to the port, and ends by itself; the port keeps the thread
+// until it has ended.
+TEST(PollThread, FollowsAStoppedPrinterUntilItRecovers) {
+  std::string jammed = Answer(State(5) + Attr(0x44, "printer-state-reasons", "media-jam-error"));
+  ScriptedHttpPeer peer({{{jammed}}, {{jammed}}, {{Answer(State(3))}}});
+  IppTestPort p(Url(peer));
+  p.port.flags = PF_JOB;
+  EXPECT_TRUE(VerifyPrinterState(p.get(), 1));
+  ASSERT_TRUE(p.port.flags & PF_POLL_ALIVE);
+  EXPECT_NE(p.port.pollThread.handle, nullptr);
+  // each wake-up stands in for the 30 s the thread waits between queries
+  for (int i = 0; i < 100 && (p.port.flags & PF_POLL_ALIVE); ++i) {
+    if (p.ipp.StatusEvent) SetEvent(p.ipp.StatusEvent);
+    Sleep(100);
+  }
+  EXPECT_FALSE(p.port.flags & (PF_POLL_RUN | PF_POLL_ALIVE));
+  EXPECT_EQ(p.port.printerStatus, 0u) << "the recovered state reached the port";
+  EXPECT_EQ(peer.requests().size(), 3u);
+  EXPECT_TRUE(StopPollThread(p.get()));  // already over: returns at once
+  EXPECT_EQ(p.port.pollThread.handle, nullptr);
+}
+
 const std::string kPostScript = "%!PS-Adobe-3.0\n";
 
 TEST(IppJobFlow, AJobToABusyPrinterSucceedsWhenThePrinterTakesIt) {

@@ -5,6 +5,7 @@
 
 #include "monitor/bounded_text.h"
 #include "monitor/win.h"
+#include "tests/support/monitor_fixture.h"
 #include "tests/support/unix_script.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // watchdog stops everything it started when "stop" appears (or after ten
 // minutes) and removes the directory.
 const char kScript[] = R"SH(#!/bin/bash
-d=$1; user=$2; pass=$3
+d=$1; user=$2; pass=$3; command=$4
 eve=
 # Stops the printer, and what the peers started once no printer is left.
 finish() {
@@ -61,6 +62,7 @@ if [ -n "$user" ]; then
   echo "$svc" > "$d/pam"
   auth=(-A --pam-service "$svc")
 fi
+[ -n "$command" ] && auth+=(-c "$command")
 # a free port from one that depends on this process
 port=$(( 20000 + $$ % 20000 ))
 for i in $(seq 1 50); do
@@ -83,9 +85,48 @@ finish
 rm -rf "$d"
 )SH";
 
+// $1 directory, $2 printer URL: every job of the printer, as CSV in "jobs".
+const char kJobsScript[] = R"SH(#!/bin/bash
+d=$1
+cat > "$d/get-jobs.test" <<'END'
+{
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword which-jobs all
+  ATTR keyword requested-attributes job-id,job-name,job-originating-user-name,job-state
+  STATUS successful-ok
+  DISPLAY job-id
+  DISPLAY job-name
+  DISPLAY job-originating-user-name
+  DISPLAY job-state
+}
+END
+ipptool -c -T 10 "$2" "$d/get-jobs.test" > "$d/jobs" 2> "$d/jobs.err"
+echo done > "$d/ready"
+)SH";
 }  // namespace
 
-RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& password) {
+std::string RealIppPrinter::Jobs() {
+  char name[64];
+  static LONG counter;
+  FormatText(name, sizeof(name), "zor-ippjobs-%lu-%ld", GetCurrentProcessId(),
+             InterlockedIncrement(&counter));
+  UnixScriptDir dir = MakeUnixScriptDir(name);
+  std::string why;
+  if (!StartUnixScript(dir, "/bin/bash", kJobsScript, "jobs.sh", dir.unixDir + " " + url(), 20000,
+                       &why))
+    return "(no job list: " + why + ")";
+  std::string jobs = ReadWholeFile(dir.windowsDir + "\\jobs");
+  if (jobs.empty()) jobs = "(no job list: " + ReadWholeFile(dir.windowsDir + "\\jobs.err") + ")";
+  DeleteFolderTree(dir.windowsDir);
+  return jobs;
+}
+
+RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& password,
+                               const std::string& command) {
   char name[64];
   static LONG counter;
   FormatText(name, sizeof(name), "zor-ipp-%lu-%ld", GetCurrentProcessId(),
@@ -94,7 +135,8 @@ RealIppPrinter::RealIppPrinter(const std::string& user, const std::string& passw
   unixDir_ = dir.unixDir;
   windowsDir_ = dir.windowsDir;
   if (!StartUnixScript(dir, "/bin/bash", kScript, "ipp.sh",
-                       unixDir_ + " \"" + user + "\" \"" + password + "\"", 20000, &whyNot_))
+                       unixDir_ + " \"" + user + "\" \"" + password + "\" \"" + command + "\"",
+                       20000, &whyNot_))
     return;
   port_ = static_cast<uint16_t>(atoi(ReadWholeFile(windowsDir_ + "\\ready").c_str()));
   running_ = port_ != 0;

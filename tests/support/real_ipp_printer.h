@@ -12,8 +12,11 @@
 
 class RealIppPrinter {
  public:
-  // user/password empty: no authentication.
-  explicit RealIppPrinter(const std::string& user = "", const std::string& password = "");
+  // user/password empty: no authentication. command: the program it runs
+  // for each job in place of 5-15 s of simulated printing (e.g. /bin/true,
+  // so that the next job is not answered busy); empty: simulate.
+  explicit RealIppPrinter(const std::string& user = "", const std::string& password = "",
+                          const std::string& command = "");
   ~RealIppPrinter();
   bool running() const { return running_; }
   const std::string& whyNot() const { return whyNot_; }
@@ -22,6 +25,9 @@ class RealIppPrinter {
   std::string url() const;
   // The documents it kept, concatenated in job order, once at least bytes.
   std::string WaitDocuments(size_t bytes, unsigned ms);
+  // Its jobs as ipptool lists them, one CSV line each (with a header line):
+  // job-id,job-name,job-originating-user-name,job-state.
+  std::string Jobs();
 
  private:
   std::string unixDir_, windowsDir_, whyNot_;

@@ -1,0 +1,145 @@
+// Print jobs through an IPP port of a private monitor copy, from
+// StartDocPort to EndDocPort, into a real IPP printer (ippeveprinter).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "res/resource_ids.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/monitor_fixture.h"
+#include "tests/support/real_ipp_printer.h"
+
+namespace {
+
+const char kPrinter[] = "IPP Printer";
+
+// A document the printer recognises as PostScript, of size bytes that
+// differ from place to place.
+std::string PostScript(size_t size) {
+  std::string bytes = "%!PS-Adobe-3.0\n";
+  bytes.reserve(size);
+  for (size_t i = bytes.size(); i < size; ++i)
+    bytes += static_cast<char>(' ' + (i * 7 + i / 251) % 90);
+  return bytes;
+}
+
+class IppPrinting : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    model().AddPrinter(kPrinter);
+  }
+
+  PrintRequest Job(const std::string& port, DWORD id, const std::string& data) {
+    PrintRequest request;
+    request.port = port;
+    request.printer = kPrinter;
+    request.jobId = id;
+    request.data = data;
+    return request;
+  }
+};
+
+// Both framings deliver every byte, under the spooler job's names (given in
+// the ANSI code page, seen by the printer in UTF-8).
+TEST_F(IppPrinting, ChunkedAndContentLengthJobsArriveWholeWithTheJobsNames) {
+  RealIppPrinter printer("", "", "/bin/true");
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  ASSERT_TRUE(AddPort(IppPort("IPPC", printer.url(), true)));
+  ASSERT_TRUE(AddPort(IppPort("IPPL", printer.url(), false)));
+  std::string first = PostScript(3 << 20), second = PostScript((2 << 20) + 12345);
+
+  PrintRequest chunked = Job("IPPC", 1, first);
+  chunked.document = "R\xE9sum\xE9 \xD7 2";
+  chunked.user = "Jos\xE9";
+  PrintReport report = Print(chunked);
+  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_EQ(printer.WaitDocuments(first.size(), 20000), first);
+
+  PrintRequest counted = Job("IPPL", 2, second);
+  counted.document = "Caf\xE9";
+  report = Print(counted);
+  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_TRUE(printer.WaitDocuments(first.size() + second.size(), 20000) == first + second)
+      << "the second document did not arrive byte for byte";
+
+  std::string jobs = printer.Jobs();
+  EXPECT_NE(jobs.find("R\xC3\xA9sum\xC3\xA9 \xC3\x97 2,Jos\xC3\xA9"), std::string::npos) << jobs;
+  EXPECT_NE(jobs.find("Caf\xC3\xA9,user"), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("aborted"), std::string::npos) << jobs;
+}
+
+// A printer still working on one job answers the next one busy: the next
+// job is not lost but sent again, without a prompt, until it is taken. The
+// streamed (chunked) job is resent from the copy kept while it streamed.
+TEST_F(IppPrinting, JobsToABusyPrinterAreSentAgainUntilTaken) {
+  RealIppPrinter printer;  // simulates 5-15 s of printing per job
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  ASSERT_TRUE(AddPort(IppPort("IPPB1", printer.url(), false)));
+  ASSERT_TRUE(AddPort(IppPort("IPPB2", printer.url(), true)));
+  std::string first = PostScript(20000), second = PostScript(300000);
+  PrintReport report = Print(Job("IPPB1", 1, first));
+  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  report = Print(Job("IPPB2", 2, second));
+  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_TRUE(printer.WaitDocuments(first.size() + second.size(), 20000) == first + second);
+  EXPECT_EQ(dialog_driver::FindVisibleDialog("Retry"), nullptr);
+}
+
+// A job deleted on its way: the chunked one, already streaming, is closed,
+// answered and cancelled on the printer by its job-id; the counted one,
+// deleted while still collected, never leaves. Either way EndDocPort
+// reports the job lost.
+TEST_F(IppPrinting, JobsDeletedMidSendAreCancelledOrReset) {
+  RealIppPrinter printer;  // slow to print, so the cancel finds the job
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  ASSERT_TRUE(AddPort(IppPort("IPPD1", printer.url(), true)));
+  ASSERT_TRUE(AddPort(IppPort("IPPD2", printer.url(), false)));
+  std::string document = PostScript(4 << 20);
+
+  PrintRequest chunked = Job("IPPD1", 1, document);
+  chunked.document = "deleted chunked";
+  chunked.actions.push_back({JobAction::kDelete, JobAction::kAtBytes, 1 << 20});
+  PrintReport report = Print(chunked);
+  EXPECT_FALSE(report.end.result) << FormatPrintReport(report);
+  // the printer stops a job it is told to cancel at its next look
+  std::string jobs;
+  for (int i = 0; i < 40; ++i, Sleep(500)) {
+    jobs = printer.Jobs();
+    if (jobs.find("deleted chunked,user,canceled") != std::string::npos) break;
+  }
+  EXPECT_NE(jobs.find("deleted chunked,user,canceled"), std::string::npos) << jobs;
+
+  PrintRequest counted = Job("IPPD2", 2, document);
+  counted.document = "deleted counted";
+  counted.piece = 1 << 20;  // still spooling when deleted: nothing leaves
+  counted.actions.push_back({JobAction::kDelete, JobAction::kAtBytes, 2 << 20});
+  report = Print(counted);
+  EXPECT_FALSE(report.end.result) << FormatPrintReport(report);
+  jobs = printer.Jobs();
+  EXPECT_EQ(jobs.find("deleted counted"), std::string::npos) << jobs;
+}
+
+// A printer that wants Basic authentication: the password dialog asks, and
+// the job is sent again with what the user gave.
+TEST_F(IppPrinting, PasswordDialogAnswersAPrinterThatWantsCredentials) {
+  RealIppPrinter printer("alice", "s3cret", "/bin/true");
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  ASSERT_TRUE(AddPort(IppPort("IPPA", printer.url(), true)));
+  std::string document = PostScript(50000);
+  PrintReport report;
+  dialog_driver::Worker worker([&] {
+    report = Print(Job("IPPA", 1, document));
+    return 1;
+  });
+  HWND dialog = dialog_driver::WaitForDialogWithControl(IDC_PASS_NAME, 60000);
+  ASSERT_TRUE(dialog);
+  dialog_driver::SetControlText(dialog, IDC_PASS_NAME, "alice");
+  dialog_driver::SetControlText(dialog, IDC_PASS_WORD, "s3cret");
+  dialog_driver::ClickButton(dialog, IDOK);
+  ASSERT_EQ(worker.Join(60000), 1);
+  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  EXPECT_TRUE(printer.WaitDocuments(document.size(), 20000) == document);
+}
+
+}  // namespace
