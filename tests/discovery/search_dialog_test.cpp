@@ -318,18 +318,11 @@ int Selected(HWND settings) {
   return static_cast<int>(SendDlgItemMessageA(settings, IDC_BROADCAST_LIST, LB_GETCURSEL, 0, 0));
 }
 
-HWND FocusOf(HWND window) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-  return info.hwndFocus;
-}
-
 // The focus once it has settled on `expected` (or where it is after 2 s).
 HWND WaitFocus(HWND window, HWND expected) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(20))
-    if (FocusOf(window) == expected) break;
-  return FocusOf(window);
+    if (FocusedWindow(window) == expected) break;
+  return FocusedWindow(window);
 }
 
 }  // namespace
@@ -446,20 +439,20 @@ TEST_F(SearchDialog, ByteBoxesMoveLikeOneAddressField) {
   PostMessageA(settings, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box[0]), TRUE);
   Sleep(150);
   press(box[0], VK_END);
-  EXPECT_EQ(box[3], FocusOf(settings));
+  EXPECT_EQ(box[3], FocusedWindow(settings));
   press(box[3], VK_HOME);
-  EXPECT_EQ(box[0], FocusOf(settings));
+  EXPECT_EQ(box[0], FocusedWindow(settings));
   SetControlText(settings, IDC_BROADCAST_BYTE1, "10");
   SendMessageA(box[0], EM_SETSEL, 2, 2);
   press(box[0], VK_DECIMAL);
-  EXPECT_EQ(box[1], FocusOf(settings));
+  EXPECT_EQ(box[1], FocusedWindow(settings));
   DWORD start = 0, end = 0;
   SendMessageA(box[1], EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(0u, start);
   EXPECT_EQ(2u, end);  // its text selected
   SendMessageA(box[1], EM_SETSEL, 0, 0);
   press(box[1], VK_LEFT);
-  EXPECT_EQ(box[0], FocusOf(settings));
+  EXPECT_EQ(box[0], FocusedWindow(settings));
   ClickButton(settings, IDCANCEL);
   EXPECT_EQ(0, EndSearch(dialog, IDCANCEL));
 }
