@@ -103,8 +103,24 @@ void IppWriteSucceeded(Port* port) {
   ClosePromptIfOpen(port);
 }
 
+bool IppJobNeedsResend(const Port* port) { return port->ErrorKind == kIppResendWhole; }
+
+namespace {
+// After a retry the same piece may go again only on the request it belongs
+// to: the one still open with nothing of the piece sent, or a new one when
+// the piece is the first of the job. Any other new request would start in
+// the middle of the job, and the printer would print the tail as if whole.
+bool PieceCanGoAgain(const Port* port, bool startsJob, uint32_t sentBefore) {
+  bool connected = (port->flags & PF_CONNECTED) != 0;
+  if (connected) return port->sentBytes == sentBefore;
+  return startsJob && port->sentBytes == 0;
+}
+}  // namespace
+
 bool IppWrite(Port* port, const uint8_t* data, uint32_t length, uint32_t* taken) {
   *taken = 0;
+  uint32_t sentBefore = port->sentBytes;
+  bool startsJob = sentBefore == 0;
   for (;;) {
     if (IppWriteOnce(port, data, length)) {
       IppWriteSucceeded(port);
@@ -120,6 +136,13 @@ bool IppWrite(Port* port, const uint8_t* data, uint32_t length, uint32_t* taken)
     MarkJobError(port, true);
     if (!TransmissionErrorPrompt(port)) {
       CancelSpoolerJob(port);
+      return false;
+    }
+    if (!PieceCanGoAgain(port, startsJob, sentBefore)) {
+      // the broken request ends with a reset; the job goes again from its first byte
+      CloseSocket(port, &port->socket, true);
+      port->sentBytes = 0;
+      port->ErrorKind = kIppResendWhole;
       return false;
     }
   }

@@ -28,6 +28,10 @@ bool IppPrinterWasBusy(const Port* port);
 // The printer answered the job with HTTP 401, client-error-not-authenticated
 // or client-error-not-authorized.
 bool IppPrinterWantsCredentials(const Port* port);
+// A retry needs a new request in the middle of the job: IppWrite has reset
+// the broken one, and the job must go again whole from its first byte.
+bool IppJobNeedsResend(const Port* port);
+const uint32_t kIppResendWhole = 107;
 const uint32_t kIppServerBusy = 0x0507;
 const uint32_t kIppServiceUnavailable = 0x0503;
 bool StartPollThread(Port* port);

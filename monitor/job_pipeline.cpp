@@ -233,6 +233,12 @@ bool SendSpoolCopy(Port* port, uint8_t* block) {
   }
 }
 
+// The user (or a silent retry) has already agreed to send the job again
+// from its first byte: no further prompt and no pause.
+bool ResendAgreed(const Port* port) {
+  return port->PrintMode == PM_IPP && IppJobNeedsResend(port);
+}
+
 bool SendJobAtEnd(Port* port) {
   if (port->PrintMode == PM_MAIL) {
     // A job deleted while it was spooled is not mailed in part.
@@ -253,7 +259,7 @@ bool SendJobAtEnd(Port* port) {
       FailJob(port, JF_DELETED);
       break;
     }
-    if ((port->flags & PF_IN_ERROR) && !TransmissionErrorPrompt(port)) {
+    if ((port->flags & PF_IN_ERROR) && !ResendAgreed(port) && !TransmissionErrorPrompt(port)) {
       FailJob(port, JF_DECLINED);
       break;
     }
@@ -264,6 +270,9 @@ bool SendJobAtEnd(Port* port) {
     }
     // A failure for good (a count that cannot match) is not retried.
     if (JobFailed(port)) break;
+    // A retry already agreed to that needs the job whole again starts over
+    // at once (the sent bytes are back at 0).
+    if (ResendAgreed(port)) continue;
     SetPortFlags(port, PF_IN_ERROR, 0);
     UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, &status);
     if (!WaitWhilePaused(port, status)) {
@@ -274,6 +283,13 @@ bool SendJobAtEnd(Port* port) {
   }
   free(block);
   return sent;
+}
+
+// Sends a streamed IPP job again whole from its spool copy after its
+// request broke; the job streams on from there on the new request.
+bool ResendStreamedIppJob(Port* port) {
+  port->sentBytes = 0;
+  return SendJobAtEnd(port);
 }
 
 // Waits before a job the printer turned away as busy is sent again; false
@@ -442,6 +458,16 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
         UpdateJobStatus(port, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, nullptr);
         port->spoolFirst = 1;
         SetPortFlags(port, PF_IN_ERROR, 0);
+      } else if (port->PrintMode == PM_IPP && IppJobNeedsResend(port)) {
+        // The retry needs a new request, which must carry the job from its
+        // first byte: the spool copy holds every piece so far, this one too.
+        // A request announced with the spooler's full length cannot restart
+        // part way, so that job fails.
+        if (!port->ipp->Chunked || !ResendStreamedIppJob(port)) {
+          if (!JobFailed(port)) FailJob(port, JF_TRANSPORT);
+          SetLastError(JobFailureError(port->jobFailure));
+          return FALSE;
+        }
       } else if (port->PrintMode == PM_IPP) {
         // The IPP send gives up only for a deleted job or a declined retry,
         // and either way the spooler job is going away.

@@ -9,6 +9,7 @@
 #include "monitor/spooler_calls.h"
 #include "tests/ipp/ipp_test_port.h"
 #include "tests/ipp/scripted_http_peer.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/real_ipp_printer.h"
 #include "transport/socket_layer.h"
 #include "transport/transports.h"
@@ -17,13 +18,8 @@ extern "C" void WINAPI SetSpoolerCalls(const SpoolerCalls* calls);
 
 namespace {
 
-std::string Answer(const std::string& attributes) {
-  std::string body = std::string("\1\1\0\0\0\0\0\1\1", 9) +
-                     Attr(0x47, "attributes-charset", "utf-8") + attributes + "\x03";
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string State(int state) { return Attr(0x23, "printer-state", std::string("\0\0\0", 3) + char(state)); }
+std::string Answer(const std::string& attributes) { return IppAnswer(attributes); }
+std::string State(int state) { return PrinterState(state); }
 
 std::string Url(const ScriptedHttpPeer& peer) {
   return std::string("http://") + peer.address() + ":" + std::to_string(peer.port()) + "/";
@@ -219,6 +215,53 @@ TEST(IppJobFlow, AJobCollectedFirstAndDeletedMidSendIsResetWithoutCancelJob) {
   EXPECT_TRUE(IppEndJob(p.get()));
   Sleep(300);
   EXPECT_EQ(peer.requests().size(), 2u);  // the printer check and the cut Print-Job only
+}
+
+// A printer stops reading a streamed job halfway and then drops it. The
+// time-out's printer check finds it idle, and the user is asked whether to
+// start the job over: first Cancel (the spooler job is not gone, so the
+// question comes again), then Retry. A new request from here would carry
+// only the rest of the job, and the printer would print that tail as a
+// whole job. The broken request is reset instead and the job left to go
+// again from its first byte.
+TEST(IppJobFlow, ARestartInTheMiddleOfAJobNeverSendsOnlyItsTail) {
+  std::string idle = Answer(State(3) + Attr(0x21, "job-id", std::string("\0\0\0\x09", 4)));
+  HttpAnswer stalled;
+  stalled.cutAfter = 100000;
+  stalled.pauseMs = 60000;
+  ScriptedHttpPeer peer({{{idle}}, stalled, {{idle}}, {{idle}}, {{idle}}});
+  IppTestPort p(Url(peer), 1000);
+  p.ipp.Chunked = 1;
+  p.port.flags = PF_JOB;
+  // more than the connection can hold while the printer does not read
+  std::string document = Document(32 << 20);
+  const size_t piece = 1 << 20;
+  dialog_driver::Worker job([&] {
+    uint32_t taken = 0;
+    for (size_t off = 0; off < document.size(); off += piece)
+      if (!IppWrite(p.get(), reinterpret_cast<const uint8_t*>(document.data()) + off,
+                    static_cast<uint32_t>(piece), &taken))
+        return 0;
+    return IppEndJob(p.get()) ? 1 : 0;
+  });
+  for (int answer : {IDCANCEL, IDRETRY}) {
+    HWND box = dialog_driver::WaitForDialogWithControl(IDRETRY, 60000);
+    ASSERT_TRUE(box) << "no restart question";
+    dialog_driver::ClickButton(box, answer);
+    ASSERT_TRUE(dialog_driver::WaitUntilClosed(box));
+  }
+  EXPECT_EQ(job.Join(120000), 0) << "the job was reported done";
+  EXPECT_TRUE(IppJobNeedsResend(p.get()));
+  EXPECT_EQ(p.port.sentBytes, 0u);
+  EXPECT_EQ(p.port.socket, INVALID_SOCKET);
+  // every request that carries document bytes begins with the job's first ones
+  std::string head = document.substr(0, 4096);
+  for (const std::string& request : peer.requests()) {
+    if (request.size() > 10000) {
+      EXPECT_NE(request.find(head), std::string::npos)
+          << "a request of " << request.size() << " bytes carries only the job's tail";
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/monitor_fixture.h"
 #include "tests/support/real_ipp_printer.h"
+#include "tests/ipp/ipp_test_port.h"
+#include "tests/ipp/scripted_http_peer.h"
 
 namespace {
 
@@ -140,6 +142,52 @@ TEST_F(IppPrinting, PasswordDialogAnswersAPrinterThatWantsCredentials) {
   ASSERT_EQ(worker.Join(60000), 1);
   EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
   EXPECT_TRUE(printer.WaitDocuments(document.size(), 20000) == document);
+}
+
+// The printer resets a streamed job's request halfway, and every question
+// is answered yes. Whatever the monitor does then, it must never send a
+// request that starts in the middle of the job, nor call the job done
+// unless the job went again whole: here the reset is a socket error, which
+// ends the job.
+TEST_F(IppPrinting, AJobWhoseRequestBreaksMidwayFailsAndNoTailIsSent) {
+  // every answer after the break serves a printer check or a Print-Job alike
+  std::string idle =
+      IppAnswer(PrinterState(3) + Attr(0x21, "job-id", std::string("\0\0\0\x09", 4)));
+  HttpAnswer broken;
+  broken.cutAfter = 60000;
+  std::vector<HttpAnswer> script = {{{idle}}, broken};
+  script.insert(script.end(), 6, HttpAnswer{{idle}});
+  ScriptedHttpPeer peer(script);
+  std::string url = std::string("http://") + peer.address() + ":" + std::to_string(peer.port());
+  ASSERT_TRUE(AddPort(IppPort("IPPR", url + "/", true)));
+  std::string document = PostScript(4 << 20);  // more than the connection holds
+  PrintReport report;
+  volatile bool done = false;
+  dialog_driver::Worker worker([&] {
+    report = Print(Job("IPPR", 1, document));
+    done = true;
+    return 1;
+  });
+  int messages = 0;
+  for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 60000;) {
+    HWND box = dialog_driver::WaitForDialogWithControl(IDRETRY, 100);
+    int answer = IDRETRY;
+    if (!box) box = dialog_driver::WaitForDialogWithControl(IDOK, 100), answer = IDOK;
+    if (!box) continue;
+    ++messages;
+    dialog_driver::ClickButton(box, answer);
+    dialog_driver::WaitUntilClosed(box);
+  }
+  ASSERT_EQ(worker.Join(60000), 1);
+  EXPECT_FALSE(report.end.result) << FormatPrintReport(report);
+  EXPECT_GE(messages, 1) << "the user was not told";
+  std::string head = document.substr(0, 4096);
+  for (const std::string& request : peer.requests()) {
+    if (request.size() > 10000) {
+      EXPECT_NE(request.find(head), std::string::npos)
+          << "a request of " << request.size() << " bytes carries only the job's tail";
+    }
+  }
 }
 
 }  // namespace

@@ -47,3 +47,13 @@ std::string Attr(uint8_t tag, const std::string& name, const std::string& value)
   s += static_cast<char>(value.size() & 0xFF);
   return s + value;
 }
+
+std::string IppAnswer(const std::string& attributes) {
+  std::string body = std::string("\1\1\0\0\0\0\0\1\1", 9) +
+                     Attr(0x47, "attributes-charset", "utf-8") + attributes + "\x03";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string PrinterState(int state) {
+  return Attr(0x23, "printer-state", std::string("\0\0\0", 3) + static_cast<char>(state));
+}

@@ -18,5 +18,10 @@ struct IppTestPort {
 // One encoded IPP attribute: tag, name (empty: a further value), value.
 std::string Attr(uint8_t tag, const std::string& name, const std::string& value);
 
+// A printer's successful HTTP answer carrying these IPP attributes.
+std::string IppAnswer(const std::string& attributes);
+// The printer-state attribute (3 idle, 4 processing, 5 stopped).
+std::string PrinterState(int state);
+
 // A file of tests/ipp/corpus (e.g. "http/gpa-state.http"), empty if missing.
 std::string ReadCorpus(const std::string& name);

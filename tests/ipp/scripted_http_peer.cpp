@@ -23,10 +23,11 @@ std::vector<std::string> ScriptedHttpPeer::requests() {
   return requests_;
 }
 
-std::string ScriptedHttpPeer::ReadRequest(SOCKET client) {
+std::string ScriptedHttpPeer::ReadRequest(SOCKET client, size_t cutAfter) {
   std::string got;
   char buffer[4096];
   for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < 10000;) {
+    if (cutAfter && got.size() >= cutAfter) break;
     size_t end = got.find("\r\n\r\n");
     if (end != std::string::npos) {
       std::string head = got.substr(0, end);
@@ -52,7 +53,7 @@ void ScriptedHttpPeer::Run() {
       if (Readable(listener_, 50)) client = accept(listener_, nullptr, nullptr);
     }
     if (client == INVALID_SOCKET) return;
-    std::string request = ReadRequest(client);
+    std::string request = ReadRequest(client, answer.cutAfter);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
@@ -61,8 +62,14 @@ void ScriptedHttpPeer::Run() {
       if (answer.pauseMs) Sleep(answer.pauseMs);
       send(client, piece.data(), static_cast<int>(piece.size()), 0);
     }
-    if (!answer.closeAfter)
+    if (answer.cutAfter) {
+      for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < answer.pauseMs;)
+        if (Readable(listener_, 50)) break;
+      linger hard = {1, 0};  // a reset, as a printer that fails mid-request
+      setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    } else if (!answer.closeAfter) {
       while (!stop_) Sleep(20);
+    }
     closesocket(client);
   }
 }

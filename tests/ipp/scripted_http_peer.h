@@ -1,6 +1,7 @@
 // An HTTP printer on loopback that plays a script: for each connection it
 // reads one whole request (Content-Length or chunked), keeps it, answers
-// with the scripted pieces (a pause before each) and closes.
+// with the scripted pieces (a pause before each) and closes; or it breaks
+// the connection in the middle of the request.
 #pragma once
 #include <stdint.h>
 
@@ -15,6 +16,9 @@ struct HttpAnswer {
   std::vector<std::string> pieces;
   DWORD pauseMs = 0;          // before each piece
   bool closeAfter = true;     // false: keep the connection open until the peer goes
+  // Nonzero: once this many bytes came, stop reading and reset the
+  // connection when the next one arrives or pauseMs have passed.
+  size_t cutAfter = 0;
 };
 
 class ScriptedHttpPeer {
@@ -27,7 +31,7 @@ class ScriptedHttpPeer {
 
  private:
   void Run();
-  std::string ReadRequest(SOCKET client);
+  std::string ReadRequest(SOCKET client, size_t cutAfter);
 
   std::vector<HttpAnswer> answers_;
   char address_[16];
