@@ -11,6 +11,7 @@
 #include "tests/config/config_session.h"
 #include "tests/config/registry_reads.h"
 #include "tests/support/real_ipp_printer.h"
+#include "tests/support/unattended_print.h"
 
 using namespace dialog_driver;
 using config_test::AnswerMessageBox;
@@ -121,20 +122,10 @@ TEST_F(IppConfig, EveryTabReachesTheKeyAndTheNextJobUsesIt) {
   PrintRequest request;
   request.port = port.name;
   request.data = PostScriptDocument(200000);
-  PrintReport report;
-  Worker printing([&] {
-    report = Print(request);
-    return 1;
-  });
-  // Without the dialog's credentials the printer's 401 would bring up the
-  // password dialog: answered with Cancel, the test fails at once.
-  HWND asked = nullptr;
-  for (DWORD start = GetTickCount(); !printing.Done() && GetTickCount() - start < 60000;)
-    if ((asked = WaitForDialogWithControl(IDC_PASS_NAME, 200)) != nullptr) break;
-  if (asked) ClickButton(asked, IDCANCEL);
-  EXPECT_FALSE(asked) << "a password was asked for";
-  ASSERT_EQ(1, printing.Join(60000));
-  EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  UnattendedJob printed = PrintUnattended(*this, request);
+  ASSERT_TRUE(printed.ended);
+  EXPECT_EQ("", printed.dialogs) << "without the dialog's credentials the printer asks for them";
+  EXPECT_TRUE(printed.report.Succeeded()) << FormatPrintReport(printed.report);
   EXPECT_TRUE(printer.WaitDocuments(request.data.size(), 20000) == request.data)
       << "the job did not arrive byte for byte";
 }

@@ -13,6 +13,7 @@
 #include "tests/support/real_ipp_printer.h"
 #include "tests/support/recording_proxy.h"
 #include "tests/support/tcp_sink.h"
+#include "tests/support/unattended_print.h"
 #include "tests/wizard/wizard_session.h"
 
 #include <tlhelp32.h>
@@ -215,8 +216,10 @@ TEST_F(IppWizard, ConnectionTestShowsMakeAndModelAndThePortIsCreatedAndPrints) {
   PrintRequest job;
   job.port = "IPPWIZ:";
   job.data = PostScriptDocument(300000);
-  PrintReport report = Print(job);
-  ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
+  UnattendedJob printed = PrintUnattended(*this, job);
+  ASSERT_TRUE(printed.ended);
+  EXPECT_EQ("", printed.dialogs);
+  EXPECT_TRUE(printed.report.Succeeded()) << FormatPrintReport(printed.report);
   EXPECT_TRUE(printer.WaitDocuments(job.data.size(), 20000) == job.data)
       << "the job did not arrive byte for byte";
 }
