@@ -1,5 +1,6 @@
 // The IPP port's tabbed dialog through ConfigurePort: every tab's values
-// reach the key and the next job, bad input keeps the user where it is,
+// reach the key and the next job, which a real printer that wants the
+// credentials takes from them, bad input keeps the user where it is,
 // Apply writes at once and Cancel afterwards keeps it, and a Language the
 // list does not know stays as it was.
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "monitor/password_codec.h"
 #include "tests/config/config_session.h"
 #include "tests/config/registry_reads.h"
+#include "tests/support/real_ipp_printer.h"
+#include "tests/support/unattended_print.h"
 
 using namespace dialog_driver;
 using config_test::AnswerMessageBox;
@@ -44,8 +47,13 @@ class IppConfig : public config_test::RegistryReads {
   }
 };
 
-TEST_F(IppConfig, EveryTabReachesTheKeyAndWhatTheNextJobReads) {
-  const std::string url = "http://127.0.0.1:8631/ipp/print";
+// The printer wants Basic authentication: the next job passes only with the
+// credentials given on the authentication tab, streamed in the chunks set in
+// the advanced dialog.
+TEST_F(IppConfig, EveryTabReachesTheKeyAndTheNextJobUsesIt) {
+  RealIppPrinter printer("alice", "s3cret", "/bin/true");
+  ASSERT_TRUE(printer.running()) << printer.whyNot();
+  const std::string url = printer.url();
   PortDefinition port = Port("IPP Office", url);
   ASSERT_TRUE(AddPort(port));
 
@@ -110,6 +118,16 @@ TEST_F(IppConfig, EveryTabReachesTheKeyAndWhatTheNextJobReads) {
   EXPECT_STREQ("de", job.setup.ipp.Language);
   EXPECT_STREQ("alice", job.setup.ipp.UserName);
   EXPECT_STREQ("s3cret", job.setup.ipp.PassWord);
+
+  PrintRequest request;
+  request.port = port.name;
+  request.data = PostScriptDocument(200000);
+  UnattendedJob printed = PrintUnattended(*this, request);
+  ASSERT_TRUE(printed.ended);
+  EXPECT_EQ("", printed.dialogs) << "without the dialog's credentials the printer asks for them";
+  EXPECT_TRUE(printed.report.Succeeded()) << FormatPrintReport(printed.report);
+  EXPECT_TRUE(printer.WaitDocuments(request.data.size(), 20000) == request.data)
+      << "the job did not arrive byte for byte";
 }
 
 TEST_F(IppConfig, BadConnectionInputKeepsTheTabAndNamesTheField) {

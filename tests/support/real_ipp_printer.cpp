@@ -109,6 +109,14 @@ echo done > "$d/ready"
 )SH";
 }  // namespace
 
+std::string PostScriptDocument(size_t size) {
+  std::string bytes = "%!PS-Adobe-3.0\n";
+  bytes.reserve(size);
+  for (size_t i = bytes.size(); i < size; ++i)
+    bytes += static_cast<char>(' ' + (i * 7 + i / 251) % 90);
+  return bytes;
+}
+
 std::string RealIppPrinter::Jobs() {
   char name[64];
   static LONG counter;

@@ -10,6 +10,11 @@
 
 #include <string>
 
+// A document the printer takes for PostScript (it looks at the first bytes,
+// "%!"), of size bytes that differ from place to place, so that a piece
+// lost, doubled or moved on the way shows.
+std::string PostScriptDocument(size_t size);
+
 class RealIppPrinter {
  public:
   // user/password empty: no authentication. command: the program it runs

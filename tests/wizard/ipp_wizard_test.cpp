@@ -1,6 +1,6 @@
 // IPP ports added through the wizard against CUPS' ippeveprinter on
 // loopback: the connection test and the make and model it brings back,
-// the port's registry values, a proxy taken from the system, refused and
+// the port's registry values and a job printed through it, a proxy taken from the system, refused and
 // unreachable URLs, and Cancel while the test waits for a silent printer.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "tests/support/real_ipp_printer.h"
 #include "tests/support/recording_proxy.h"
 #include "tests/support/tcp_sink.h"
+#include "tests/support/unattended_print.h"
 #include "tests/wizard/wizard_session.h"
 
 #include <tlhelp32.h>
@@ -173,8 +174,8 @@ class IppWizard : public MonitorTest {
   }
 };
 
-TEST_F(IppWizard, ConnectionTestShowsMakeAndModelAndThePortIsCreated) {
-  RealIppPrinter printer;
+TEST_F(IppWizard, ConnectionTestShowsMakeAndModelAndThePortIsCreatedAndPrints) {
+  RealIppPrinter printer("", "", "/bin/true");
   ASSERT_TRUE(printer.running()) << printer.whyNot();
   WizardSession wizard(*this);
   ASSERT_TRUE(wizard.frame());
@@ -210,6 +211,17 @@ TEST_F(IppWizard, ConnectionTestShowsMakeAndModelAndThePortIsCreated) {
   EXPECT_EQ("0", values["Chunked"]);
   EXPECT_EQ("en-us", values["Language"]);
   EXPECT_EQ("180000", values["CmdTmout"]);
+
+  // The port as the wizard left it, with no other help, carries a job.
+  PrintRequest job;
+  job.port = "IPPWIZ:";
+  job.data = PostScriptDocument(300000);
+  UnattendedJob printed = PrintUnattended(*this, job);
+  ASSERT_TRUE(printed.ended);
+  EXPECT_EQ("", printed.dialogs);
+  EXPECT_TRUE(printed.report.Succeeded()) << FormatPrintReport(printed.report);
+  EXPECT_TRUE(printer.WaitDocuments(job.data.size(), 20000) == job.data)
+      << "the job did not arrive byte for byte";
 }
 
 TEST_F(IppWizard, RefusedAndUnreachableUrlsSayWhyAndTheWizardStaysUsable) {
