@@ -15,16 +15,6 @@ namespace {
 
 const char kPrinter[] = "IPP Printer";
 
-// A document the printer recognises as PostScript, of size bytes that
-// differ from place to place.
-std::string PostScript(size_t size) {
-  std::string bytes = "%!PS-Adobe-3.0\n";
-  bytes.reserve(size);
-  for (size_t i = bytes.size(); i < size; ++i)
-    bytes += static_cast<char>(' ' + (i * 7 + i / 251) % 90);
-  return bytes;
-}
-
 class IppPrinting : public MonitorTest {
  protected:
   void SetUp() override {
@@ -49,7 +39,7 @@ TEST_F(IppPrinting, ChunkedAndContentLengthJobsArriveWholeWithTheJobsNames) {
   ASSERT_TRUE(printer.running()) << printer.whyNot();
   ASSERT_TRUE(AddPort(IppPort("IPPC", printer.url(), true)));
   ASSERT_TRUE(AddPort(IppPort("IPPL", printer.url(), false)));
-  std::string first = PostScript(3 << 20), second = PostScript((2 << 20) + 12345);
+  std::string first = PostScriptDocument(3 << 20), second = PostScriptDocument((2 << 20) + 12345);
 
   PrintRequest chunked = Job("IPPC", 1, first);
   chunked.document = "R\xE9sum\xE9 \xD7 2";
@@ -79,7 +69,7 @@ TEST_F(IppPrinting, JobsToABusyPrinterAreSentAgainUntilTaken) {
   ASSERT_TRUE(printer.running()) << printer.whyNot();
   ASSERT_TRUE(AddPort(IppPort("IPPB1", printer.url(), false)));
   ASSERT_TRUE(AddPort(IppPort("IPPB2", printer.url(), true)));
-  std::string first = PostScript(20000), second = PostScript(300000);
+  std::string first = PostScriptDocument(20000), second = PostScriptDocument(300000);
   PrintReport report = Print(Job("IPPB1", 1, first));
   ASSERT_TRUE(report.Succeeded()) << FormatPrintReport(report);
   report = Print(Job("IPPB2", 2, second));
@@ -97,7 +87,7 @@ TEST_F(IppPrinting, JobsDeletedMidSendAreCancelledOrReset) {
   ASSERT_TRUE(printer.running()) << printer.whyNot();
   ASSERT_TRUE(AddPort(IppPort("IPPD1", printer.url(), true)));
   ASSERT_TRUE(AddPort(IppPort("IPPD2", printer.url(), false)));
-  std::string document = PostScript(4 << 20);
+  std::string document = PostScriptDocument(4 << 20);
 
   PrintRequest chunked = Job("IPPD1", 1, document);
   chunked.document = "deleted chunked";
@@ -128,7 +118,7 @@ TEST_F(IppPrinting, PasswordDialogAnswersAPrinterThatWantsCredentials) {
   RealIppPrinter printer("alice", "s3cret", "/bin/true");
   ASSERT_TRUE(printer.running()) << printer.whyNot();
   ASSERT_TRUE(AddPort(IppPort("IPPA", printer.url(), true)));
-  std::string document = PostScript(50000);
+  std::string document = PostScriptDocument(50000);
   PrintReport report;
   dialog_driver::Worker worker([&] {
     report = Print(Job("IPPA", 1, document));
@@ -160,7 +150,7 @@ TEST_F(IppPrinting, AJobWhoseRequestBreaksMidwayFailsAndNoTailIsSent) {
   ScriptedHttpPeer peer(script);
   std::string url = std::string("http://") + peer.address() + ":" + std::to_string(peer.port());
   ASSERT_TRUE(AddPort(IppPort("IPPR", url + "/", true)));
-  std::string document = PostScript(4 << 20);  // more than the connection holds
+  std::string document = PostScriptDocument(4 << 20);  // more than the connection holds
   PrintReport report;
   volatile bool done = false;
   dialog_driver::Worker worker([&] {
