@@ -97,23 +97,23 @@ std::string Text(const char (&field)[N]) {
   return std::string(field, FieldLength(field, N));
 }
 
-MessageSpec BuildSpec(const MailSettings& mail, const std::vector<std::string>& recipients) {
-  MessageSpec spec;
-  spec.charset = CharsetOfCharCode(mail.CharCode);
+MailMessage BuildMessage(const MailSettings& mail, const std::vector<std::string>& recipients) {
+  MailMessage message;
+  message.charset = CharsetOfCharCode(mail.CharCode);
   SubjectInstructions subject = ReadSubject(Text(mail.Subject));
-  spec.fromName = ToMailCharset(Text(mail.FromName), spec.charset);
-  spec.fromAddr = Text(mail.FromAddr);
-  spec.to = recipients;
-  spec.subject = ToMailCharset(subject.subject, spec.charset);
-  spec.includeText = subject.includeBody;
-  if (spec.includeText)
-    spec.text = ToMailCharset(Text(mail.Body) + Text(mail.Signature), spec.charset);
-  spec.date = MailDate();
+  message.fromName = ToMailCharset(Text(mail.FromName), message.charset);
+  message.fromAddr = Text(mail.FromAddr);
+  message.to = recipients;
+  message.subject = ToMailCharset(subject.subject, message.charset);
+  message.includeText = subject.includeBody;
+  if (message.includeText)
+    message.text = ToMailCharset(Text(mail.Body) + Text(mail.Signature), message.charset);
+  message.date = MailDate();
   std::string token = UniqueToken();
-  spec.messageId = "<" + Text(mail.JobTag) + "." + token + "@" + DomainOf(spec.fromAddr) + ">";
-  spec.boundary = "=_posteron_" + token;
-  spec.attachmentName = Text(mail.JobTag) + ".prn";
-  return spec;
+  message.messageId = "<" + Text(mail.JobTag) + "." + token + "@" + DomainOf(message.fromAddr) + ">";
+  message.boundary = "=_posteron_" + token;
+  message.attachmentName = Text(mail.JobTag) + ".prn";
+  return message;
 }
 
 // Counts the parts without sending anything.
@@ -126,10 +126,10 @@ class PartCounter : public PartWriter {
 
 // How many parts the division needs (*parts), or the exit code that
 // stops it: too many parts, or a job that cannot be read.
-int CountParts(const MessageSpec& spec, SpoolFile* job, size_t fragmentBytes, int* parts) {
+int CountParts(const MailMessage& message, SpoolFile* job, size_t fragmentBytes, int* parts) {
   PartCounter counter;
   PartialSplitter splitter(fragmentBytes, &counter);
-  bool whole = WriteMessage(spec, job, &splitter) && splitter.Finish();
+  bool whole = WriteMessage(message, job, &splitter) && splitter.Finish();
   if (job->failed() || !job->Rewind()) return kJobUnreadable;
   if (!whole) return kTooManyParts;  // too many parts, or a line no part can hold
   *parts = splitter.parts();
@@ -164,33 +164,33 @@ std::unique_ptr<SmtpCredentials> ReadCredentials(const MailSettings& mail) {
 }
 
 // Sends the mail whole, or in parts when the file asks for division.
-int Deliver(const MailSettings& mail, const MessageSpec& spec, SpoolFile* job) {
+int Deliver(const MailSettings& mail, const MailMessage& message, SpoolFile* job) {
   std::string partialId;
   size_t fragmentBytes = 0;
   int parts = 0;
   if (mail.DivideFile) {
-    partialId = "part." + UniqueToken() + "@" + DomainOf(spec.fromAddr);
+    partialId = "part." + UniqueToken() + "@" + DomainOf(message.fromAddr);
     // Sizes beyond what a 32-bit count holds are no limit at all.
     uint64_t limit = static_cast<uint64_t>(mail.DivideSize) * kKilobyte;
-    fragmentBytes = FragmentCapacity(spec, partialId,
+    fragmentBytes = FragmentCapacity(message, partialId,
                                      limit > kNoLimit ? kNoLimit : static_cast<size_t>(limit),
                                      kMaxParts);
-    int code = CountParts(spec, job, fragmentBytes, &parts);
+    int code = CountParts(message, job, fragmentBytes, &parts);
     if (code) return code;
   }
 
   std::unique_ptr<SmtpCredentials> credentials;
   if (mail.AuthType) credentials = ReadCredentials(mail);
-  SmtpClient client(spec.fromAddr, spec.to);
+  SmtpClient client(message.fromAddr, message.to);
   int code = client.Start(Text(mail.SmtpServer).c_str(), credentials.get());
   credentials.reset();  // wiped as soon as the server has taken them
   if (code == 0) {
     if (mail.DivideFile) {
-      client.SetPartHeader(&spec, partialId, parts);
+      client.SetPartHeader(&message, partialId, parts);
       PartialSplitter splitter(fragmentBytes, &client);
-      WriteMessage(spec, job, &splitter) && splitter.Finish();
+      WriteMessage(message, job, &splitter) && splitter.Finish();
     } else if (client.BeginPart(1)) {
-      WriteMessage(spec, job, &client) && client.EndPart();
+      WriteMessage(message, job, &client) && client.EndPart();
     }
     code = job->failed() ? kJobUnreadable : client.failure();
   }
@@ -223,7 +223,7 @@ int SendMailJob(const char* commandLine) {
   std::vector<std::string> recipients = SplitRecipients(
       mail->ToAddr, sizeof mail->ToAddr, mail->SeparatorMap, sizeof mail->SeparatorMap);
   int code = CheckAddresses(*mail, recipients);
-  if (code == 0) code = Deliver(*mail, BuildSpec(*mail, recipients), &job);
+  if (code == 0) code = Deliver(*mail, BuildMessage(*mail, recipients), &job);
   WipeSecret(mail->AuthPass, sizeof mail->AuthPass);
   job.Close();
   if (code == kMailSent) {

@@ -37,24 +37,24 @@ std::string DisplayName(const std::string& name, MailCharset charset) {
   return quoted + "\"";
 }
 
-std::string FromField(const MessageSpec& spec) {
-  std::string name = SingleLine(spec.fromName);
-  if (name.find_first_not_of(' ') == std::string::npos) return "From: <" + spec.fromAddr + ">";
-  return "From: " + DisplayName(name, spec.charset) + " <" + spec.fromAddr + ">";
+std::string FromField(const MailMessage& message) {
+  std::string name = SingleLine(message.fromName);
+  if (name.find_first_not_of(' ') == std::string::npos) return "From: <" + message.fromAddr + ">";
+  return "From: " + DisplayName(name, message.charset) + " <" + message.fromAddr + ">";
 }
 
-std::string ToField(const MessageSpec& spec) {
+std::string ToField(const MailMessage& message) {
   std::string field = "To: ";
-  for (size_t i = 0; i < spec.to.size(); ++i) {
+  for (size_t i = 0; i < message.to.size(); ++i) {
     if (i) field += ",\r\n ";
-    field += "<" + spec.to[i] + ">";
+    field += "<" + message.to[i] + ">";
   }
   return field;
 }
 
-std::string SubjectField(const MessageSpec& spec) {
-  std::string subject = SingleLine(spec.subject);
-  if (NeedsEncodedWords(subject)) return "Subject: " + EncodedWords(subject, spec.charset);
+std::string SubjectField(const MailMessage& message) {
+  std::string subject = SingleLine(message.subject);
+  if (NeedsEncodedWords(subject)) return "Subject: " + EncodedWords(subject, message.charset);
   return "Subject: " + subject;
 }
 
@@ -143,25 +143,25 @@ std::string SafeFileName(const std::string& name) {
 
 }  // namespace
 
-std::string AddressingHeaders(const MessageSpec& spec) {
-  return FromField(spec) + kCrLf + ToField(spec) + kCrLf + "Date: " + spec.date + kCrLf +
-         SubjectField(spec) + kCrLf;
+std::string AddressingHeaders(const MailMessage& message) {
+  return FromField(message) + kCrLf + ToField(message) + kCrLf + "Date: " + message.date + kCrLf +
+         SubjectField(message) + kCrLf;
 }
 
-bool WriteMessage(const MessageSpec& spec, JobSource* job, LineSink* sink) {
-  std::string head = AddressingHeaders(spec) + "Message-ID: " + spec.messageId + kCrLf +
+bool WriteMessage(const MailMessage& message, JobSource* job, LineSink* sink) {
+  std::string head = AddressingHeaders(message) + "Message-ID: " + message.messageId + kCrLf +
                      "MIME-Version: 1.0" + kCrLf;
-  if (spec.attachmentName.empty())
-    return PutText(sink, head + TextPartHeaders(spec.charset) + kCrLf +
-                             TextPartBody(spec.text, spec.charset));
+  if (message.attachmentName.empty())
+    return PutText(sink, head + TextPartHeaders(message.charset) + kCrLf +
+                             TextPartBody(message.text, message.charset));
 
-  std::string delimiter = "--" + spec.boundary;
-  std::string name = SafeFileName(spec.attachmentName);
-  head += "Content-Type: multipart/mixed; boundary=\"" + spec.boundary + "\"" + kCrLf + kCrLf +
+  std::string delimiter = "--" + message.boundary;
+  std::string name = SafeFileName(message.attachmentName);
+  head += "Content-Type: multipart/mixed; boundary=\"" + message.boundary + "\"" + kCrLf + kCrLf +
           "This is a multi-part message in MIME format." + kCrLf;
-  if (spec.includeText)
-    head += delimiter + kCrLf + TextPartHeaders(spec.charset) + kCrLf +
-            TextPartBody(spec.text, spec.charset);
+  if (message.includeText)
+    head += delimiter + kCrLf + TextPartHeaders(message.charset) + kCrLf +
+            TextPartBody(message.text, message.charset);
   head += delimiter + kCrLf + "Content-Type: application/octet-stream; name=\"" + name + "\"" +
           kCrLf + "Content-Transfer-Encoding: base64" + kCrLf +
           "Content-Disposition: attachment; filename=\"" + name + "\"" + kCrLf + kCrLf;

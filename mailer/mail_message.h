@@ -12,7 +12,7 @@
 
 #include "mailer/mime_encoding.h"
 
-struct MessageSpec {
+struct MailMessage {
   std::string fromName;  // texts already in the mail's charset
   std::string fromAddr;
   std::vector<std::string> to;
@@ -42,11 +42,11 @@ class LineSink {
 
 // The header fields that every mail of the job shares: From, To, Date and
 // Subject, each line ending in CR LF.
-std::string AddressingHeaders(const MessageSpec& spec);
+std::string AddressingHeaders(const MailMessage& message);
 
 // Writes the whole mail, headers to the closing boundary. False when the
 // source or the sink failed (each knows why).
-bool WriteMessage(const MessageSpec& spec, JobSource* job, LineSink* sink);
+bool WriteMessage(const MailMessage& message, JobSource* job, LineSink* sink);
 
 // RFC 5322 date-time, e.g. "Sun, 13 Dec 2026 04:05:06 +0000".
 std::string FormatMailDate(int year, int month, int day, int weekday, int hour, int minute,

@@ -65,19 +65,19 @@ bool PartialSplitter::Finish() {
   return ok;
 }
 
-std::string PartialHeader(const MessageSpec& spec, const std::string& partialId, int number,
+std::string PartialHeader(const MailMessage& message, const std::string& partialId, int number,
                           int total) {
   std::string n = std::to_string(number);
   // Each part is a mail of its own and gets its own id.
-  std::string id = spec.messageId.size() > 1 ? "<" + n + "." + spec.messageId.substr(1)
-                                             : spec.messageId;
-  return AddressingHeaders(spec) + "Message-ID: " + id + "\r\nMIME-Version: 1.0\r\n" +
+  std::string id = message.messageId.size() > 1 ? "<" + n + "." + message.messageId.substr(1)
+                                             : message.messageId;
+  return AddressingHeaders(message) + "Message-ID: " + id + "\r\nMIME-Version: 1.0\r\n" +
          "Content-Type: message/partial; id=\"" + partialId + "\"; number=" + n +
          "; total=" + std::to_string(total) + "\r\n\r\n";
 }
 
-size_t FragmentCapacity(const MessageSpec& spec, const std::string& partialId, size_t limitBytes,
+size_t FragmentCapacity(const MailMessage& message, const std::string& partialId, size_t limitBytes,
                         int maxParts) {
-  size_t header = PartialHeader(spec, partialId, maxParts, maxParts).size();
+  size_t header = PartialHeader(message, partialId, maxParts, maxParts).size();
   return limitBytes > header ? limitBytes - header : 0;
 }

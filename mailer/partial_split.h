@@ -43,10 +43,10 @@ class PartialSplitter : public LineSink {
 };
 
 // The header of part `number` of `total`, ending in the blank line.
-std::string PartialHeader(const MessageSpec& spec, const std::string& partialId, int number,
+std::string PartialHeader(const MailMessage& message, const std::string& partialId, int number,
                           int total);
 
 // Room for the fragment in a mail of at most limitBytes, given the largest
 // header a part can have; 0 when the header alone fills it.
-size_t FragmentCapacity(const MessageSpec& spec, const std::string& partialId, size_t limitBytes,
+size_t FragmentCapacity(const MailMessage& message, const std::string& partialId, size_t limitBytes,
                         int maxParts);

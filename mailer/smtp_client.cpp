@@ -118,8 +118,8 @@ bool SmtpClient::BeginPart(int number) {
   if (!Command("DATA", &reply, kDataStartMs)) return false;
   if (reply.code != 354) return Fail(ReplyFailure(reply));
   inData_ = true;
-  if (partSpec_) {
-    std::string header = PartialHeader(*partSpec_, partialId_, number, total_);
+  if (partMessage_) {
+    std::string header = PartialHeader(*partMessage_, partialId_, number, total_);
     return Put(header.data(), header.size());
   }
   return true;

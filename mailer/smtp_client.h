@@ -30,8 +30,8 @@ class SmtpClient : public PartWriter, public LineSink {
   // Connects and greets; with credentials, authenticates. 0 or exit code.
   int Start(const char* server, const SmtpCredentials* credentials);
   // For divided sending: the header in front of each part's fragment.
-  void SetPartHeader(const MessageSpec* spec, const std::string& partialId, int total) {
-    partSpec_ = spec;
+  void SetPartHeader(const MailMessage* message, const std::string& partialId, int total) {
+    partMessage_ = message;
     partialId_ = partialId;
     total_ = total;
   }
@@ -59,7 +59,7 @@ class SmtpClient : public PartWriter, public LineSink {
   int failure_ = 0;
   DotStuffer stuffer_;
   std::string outgoing_;
-  const MessageSpec* partSpec_ = nullptr;
+  const MailMessage* partMessage_ = nullptr;
   std::string partialId_;
   int total_ = 0;
 };

@@ -19,14 +19,14 @@ const DialogLayoutEntry kFrameLayout[] = {
     {IDC_CONFIG_TABS, "TAB", nullptr, 7, 6, 380, 281},
 };
 
-const TabSpec kTabs[] = {
+const TabEntry kTabs[] = {
     {"PAGE1", IDS_TAB_IPP_CONNECTION, IDD_IPP_CONNECTION_TAB, IppConnectionTabProc},
     {"PAGE2", IDS_TAB_IPP_AUTH, IDD_IPP_AUTH_TAB, IppAuthTabProc},
 };
 
 void SaveFromFrame(HWND, ConfigCopy* copy) { SaveIppSettings(copy); }
 
-const TabbedDialogSpec kIppDialog = {kTabs, 2, kFrameLayout, 5, SaveFromFrame};
+const TabbedDialogForm kIppDialog = {kTabs, 2, kFrameLayout, 5, SaveFromFrame};
 
 void WriteDword(const char* path, const char* name, uint32_t value) {
   WritePortValue(path, name, &value, sizeof value, REG_DWORD);

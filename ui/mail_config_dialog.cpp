@@ -22,7 +22,7 @@ const DialogLayoutEntry kFrameLayout[] = {
     {IDC_CONFIG_TABS, "TAB", nullptr, 7, 6, 343, 281},
 };
 
-const TabSpec kTabs[] = {
+const TabEntry kTabs[] = {
     {"PAGE3", IDS_TAB_MAIL_SENDER, IDD_MAIL_SENDER_TAB, MailSenderTabProc},
     {"PAGE4", IDS_TAB_MAIL_TO, IDD_MAIL_TO_TAB, MailDestinationsTabProc},
     {"PAGE5", IDS_TAB_MAIL_BODY, IDD_MAIL_BODY_TAB, MailBodyTabProc},
@@ -86,7 +86,7 @@ void SaveMailSettings(HWND dialog, ConfigCopy* copy) {
   RegCloseKey(key);
 }
 
-const TabbedDialogSpec kMailDialog = {kTabs, 4, kFrameLayout, 5, SaveMailSettings};
+const TabbedDialogForm kMailDialog = {kTabs, 4, kFrameLayout, 5, SaveMailSettings};
 
 }  // namespace
 

@@ -80,7 +80,7 @@ bool CurrentPageAccepts(HWND dialog) {
 
 // The tab's text from the dialog text file, else the built-in Japanese one
 // through the wide call so that it reads right on any code page.
-void InsertTab(HWND tabs, int index, const TabSpec& tab, HWND page) {
+void InsertTab(HWND tabs, int index, const TabEntry& tab, HWND page) {
   char text[kIniTextCap];
   GetIniText(kDialogIni, "TAB", tab.key, IniArg(), text);
   if (text[0]) {
@@ -100,10 +100,10 @@ void InsertTab(HWND tabs, int index, const TabSpec& tab, HWND page) {
   SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
 }
 
-void InitFrame(const TabbedDialogSpec& spec, HWND dialog, const char* portName) {
+void InitFrame(const TabbedDialogForm& form, HWND dialog, const char* portName) {
   ConfigCopy* copy = OpenConfigCopy(dialog, portName);
   SetForegroundWindow(dialog);
-  LocalizeDialog(dialog, copy ? copy->font : nullptr, spec.layout, spec.layoutRows, LAYOUT_SIZE);
+  LocalizeDialog(dialog, copy ? copy->font : nullptr, form.layout, form.layoutRows, LAYOUT_SIZE);
   if (!copy) {
     // Without a working copy there is nothing to edit or save.
     EndDialog(dialog, 0);
@@ -111,30 +111,30 @@ void InitFrame(const TabbedDialogSpec& spec, HWND dialog, const char* portName) 
   }
   HWND tabs = GetDlgItem(dialog, IDC_CONFIG_TABS);
   if (copy->font) SendMessageA(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(copy->font), FALSE);
-  for (int i = 0; i < spec.tabCount; ++i) {
-    HWND page = CreateModelessDialog(spec.tabs[i].templateId, dialog, spec.tabs[i].proc,
+  for (int i = 0; i < form.tabCount; ++i) {
+    HWND page = CreateModelessDialog(form.tabs[i].templateId, dialog, form.tabs[i].proc,
                                      reinterpret_cast<LPARAM>(&copy->port));
     if (!page) continue;
     SetWindowPos(page, nullptr, 12, 38, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
-    InsertTab(tabs, i, spec.tabs[i], page);
+    InsertTab(tabs, i, form.tabs[i], page);
   }
-  ShowTabPage(tabs, 0, spec.tabCount);
+  ShowTabPage(tabs, 0, form.tabCount);
 }
 
 // OK and Apply: the current page must accept before anything is written.
-bool SaveIfAccepted(const TabbedDialogSpec& spec, HWND dialog) {
+bool SaveIfAccepted(const TabbedDialogForm& form, HWND dialog) {
   if (!CurrentPageAccepts(dialog)) return false;
-  if (ConfigCopy* copy = DialogConfigCopy(dialog)) spec.save(dialog, copy);
+  if (ConfigCopy* copy = DialogConfigCopy(dialog)) form.save(dialog, copy);
   return true;
 }
 
 }  // namespace
 
-INT_PTR TabbedDialogMessage(const TabbedDialogSpec& spec, HWND dialog, UINT message,
+INT_PTR TabbedDialogMessage(const TabbedDialogForm& form, HWND dialog, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitFrame(spec, dialog, reinterpret_cast<const char*>(lParam));
+      InitFrame(form, dialog, reinterpret_cast<const char*>(lParam));
       return FALSE;
     case WM_NOTIFY: {
       const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -146,20 +146,20 @@ INT_PTR TabbedDialogMessage(const TabbedDialogSpec& spec, HWND dialog, UINT mess
       if (header->code == TCN_SELCHANGE) {
         HWND tabs = header->hwndFrom;
         ShowTabPage(tabs, static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0)),
-                    spec.tabCount);
+                    form.tabCount);
       }
       return FALSE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-          if (SaveIfAccepted(spec, dialog)) EndDialog(dialog, 1);
+          if (SaveIfAccepted(form, dialog)) EndDialog(dialog, 1);
           return TRUE;
         case IDCANCEL:
           EndDialog(dialog, 0);
           return TRUE;
         case IDC_CONFIG_APPLY:
-          if (SaveIfAccepted(spec, dialog)) {
+          if (SaveIfAccepted(form, dialog)) {
             DisableButton(dialog, IDC_CONFIG_APPLY);
             SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)),
                          TRUE);

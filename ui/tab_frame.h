@@ -13,7 +13,7 @@ void ShowTabPage(HWND tabs, int index, int pageCount);
 // Disables the button and takes the default look from it.
 void DisableButton(HWND dialog, int id);
 
-struct TabSpec {
+struct TabEntry {
   const char* key;  // the tab's text in section "TAB"
   int builtInText;  // string resource used when the file has no text
   int templateId;
@@ -22,8 +22,8 @@ struct TabSpec {
 
 // What differs between the tabbed dialogs: the tabs, the frame's layout
 // and how the working copy is saved.
-struct TabbedDialogSpec {
-  const TabSpec* tabs;
+struct TabbedDialogForm {
+  const TabEntry* tabs;
   int tabCount;
   const struct DialogLayoutEntry* layout;
   int layoutRows;
@@ -32,7 +32,7 @@ struct TabbedDialogSpec {
 
 // The frame's dialog procedure body, shared by the tabbed dialogs; the
 // dialog's parameter is the port name.
-INT_PTR TabbedDialogMessage(const TabbedDialogSpec& spec, HWND dialog, UINT message,
+INT_PTR TabbedDialogMessage(const TabbedDialogForm& form, HWND dialog, UINT message,
                             WPARAM wParam, LPARAM lParam);
 // A tab page's start: remembers the working Port record the frame handed
 // over, lays the page out in place mode with the configuration font and

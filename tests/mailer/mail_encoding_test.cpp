@@ -377,20 +377,20 @@ TEST(PartialSplitTest, LineLongerThanAPartCannotBeDivided) {
 }
 
 TEST(PartialSplitTest, PartHeaderNamesIdNumberAndTotal) {
-  MessageSpec spec;
-  spec.fromAddr = "p@x";
-  spec.to = {"a@x"};
-  spec.subject = "S";
-  spec.date = "Sun, 13 Dec 2026 04:05:06 +0000";
-  spec.messageId = "<id@x>";
-  std::string header = PartialHeader(spec, "part.1@x", 3, 12);
+  MailMessage message;
+  message.fromAddr = "p@x";
+  message.to = {"a@x"};
+  message.subject = "S";
+  message.date = "Sun, 13 Dec 2026 04:05:06 +0000";
+  message.messageId = "<id@x>";
+  std::string header = PartialHeader(message, "part.1@x", 3, 12);
   EXPECT_NE(header.find("Content-Type: message/partial; id=\"part.1@x\"; number=3; total=12\r\n"),
             std::string::npos);
   EXPECT_NE(header.find("Message-ID: <3.id@x>\r\n"), std::string::npos);
   EXPECT_EQ(header.substr(header.size() - 4), "\r\n\r\n");
-  EXPECT_EQ(FragmentCapacity(spec, "part.1@x", 100, 200), 0u) << "header alone is too big";
-  EXPECT_EQ(FragmentCapacity(spec, "part.1@x", 4096, 200),
-            4096 - PartialHeader(spec, "part.1@x", 200, 200).size());
+  EXPECT_EQ(FragmentCapacity(message, "part.1@x", 100, 200), 0u) << "header alone is too big";
+  EXPECT_EQ(FragmentCapacity(message, "part.1@x", 4096, 200),
+            4096 - PartialHeader(message, "part.1@x", 200, 200).size());
 }
 
 }  // namespace
