@@ -18,6 +18,7 @@
 #include "tests/support/fake_lpd.h"
 #include "tests/support/loopback.h"
 #include "tests/support/tcp_sink.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -104,17 +105,6 @@ std::string JobBytes(DWORD id, DWORD size) {
   return bytes;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string data(GetFileSize(file, nullptr), '\0');
-  DWORD got = 0;
-  if (!data.empty()) ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &got, nullptr);
-  CloseHandle(file);
-  data.resize(got);
-  return data;
-}
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/monitor_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -267,17 +268,6 @@ TEST(PrintDriver, ExplainsAMonitorWithoutEntryPoints) {
   EXPECT_NE(report.problem.find("does not provide"), std::string::npos);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string data;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return data;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
-  CloseHandle(f);
-  return data;
-}
 
 class PrintDriverTest : public MonitorTest {
  protected:

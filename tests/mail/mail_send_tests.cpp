@@ -12,6 +12,7 @@
 #include "monitor/win.h"
 #include "transport/mail_job_file.h"
 #include "transport/transports.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ const char kMessageCaption[] = "Mail Sender Test Message";
 
 std::string Directory(const std::string& path) { return path.substr(0, path.rfind('\\')); }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -35,17 +34,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   }
 }
 
-std::string ReadAll(const std::string& path) {
-  std::string data;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return data;
-  char buffer[4096];
-  DWORD got;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
-  CloseHandle(file);
-  return data;
-}
 
 void RemoveTree(const std::string& dir) {
   WIN32_FIND_DATAA found;
@@ -83,7 +71,7 @@ class MailSendTest : public testing::Test {
     std::string fake = Directory(self) + "\\fake_posteron.exe";
     ASSERT_TRUE(CopyFileA(fake.c_str(), (install_ + "\\Posteron.exe").c_str(), FALSE)) << fake;
     SetInstallPath(install_);
-    std::string messages = ReadAll(Directory(self) + "\\XALMES.INI");
+    std::string messages = ReadWholeFile(Directory(self) + "\\XALMES.INI");
     size_t title = messages.find("TITLE=");
     ASSERT_NE(std::string::npos, title);
     messages.replace(title, messages.find('\n', title) - title,
@@ -183,12 +171,12 @@ TEST_F(MailSendTest, HandsSpoolAndJobFileToTheProgramAndEndsSilentlyOnSuccess) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, port_.file);
 
   EXPECT_EQ("Posteron.exe /A" + spoolPath_ + " /P" + MonitorName(),
-            ReadAll(record_ + "\\cmdline.txt"));
+            ReadWholeFile(record_ + "\\cmdline.txt"));
   EXPECT_EQ("mail_te Network Printer Port", std::string(MonitorName()));
   // The program could open the spool file: the monitor had let go of it.
-  EXPECT_EQ("%!PS job bytes", ReadAll(record_ + "\\spool.ZOR"));
+  EXPECT_EQ("%!PS job bytes", ReadWholeFile(record_ + "\\spool.ZOR"));
 
-  std::string job = ReadAll(record_ + "\\job.bin");
+  std::string job = ReadWholeFile(record_ + "\\job.bin");
   ASSERT_EQ(kMailJobFileSize, job.size());
   EXPECT_STREQ("127.0.0.1", job.c_str() + 0);
   EXPECT_STREQ("a@example.com,b@example.com,", job.c_str() + 354);
@@ -199,8 +187,8 @@ TEST_F(MailSendTest, HandsSpoolAndJobFileToTheProgramAndEndsSilentlyOnSuccess) {
   EXPECT_STREQ("SMTP005", job.c_str() + 9207);
 
   // Job 5's files lie side by side, and the monitor removed neither.
-  EXPECT_TRUE(Exists(spoolDir_ + "\\~ZOR005.ZOR"));
-  EXPECT_EQ(job, ReadAll(spoolDir_ + "\\~ZOR005.bin"));
+  EXPECT_TRUE(FileExists(spoolDir_ + "\\~ZOR005.ZOR"));
+  EXPECT_EQ(job, ReadWholeFile(spoolDir_ + "\\~ZOR005.bin"));
 }
 
 TEST_F(MailSendTest, FailingExitCodeBecomesTheErrorKindWithItsMessageOnce) {
@@ -227,7 +215,7 @@ TEST_F(MailSendTest, FailingExitCodeBecomesTheErrorKindWithItsMessageOnce) {
     std::vector<std::string> shown = SendAnsweringMessages(&sent);
     EXPECT_EQ(c.exitCode == 0, sent) << c.exitCode;
     EXPECT_EQ(static_cast<uint32_t>(c.exitCode), port_.ErrorKind);
-    EXPECT_EQ("job", ReadAll(record_ + "\\spool.ZOR"));
+    EXPECT_EQ("job", ReadWholeFile(record_ + "\\spool.ZOR"));
     if (c.exitCode == 0) {
       EXPECT_TRUE(shown.empty()) << shown.front();
     } else {
@@ -248,7 +236,7 @@ TEST_F(MailSendTest, ProgramThatCannotStartGivesErrorKind25WithoutMessage) {
   EXPECT_EQ(25u, port_.ErrorKind);
   // The job file was written and the spool file let go before the attempt.
   EXPECT_EQ(INVALID_HANDLE_VALUE, port_.file);
-  EXPECT_EQ(kMailJobFileSize, ReadAll(spoolDir_ + "\\~ZOR005.bin").size());
+  EXPECT_EQ(kMailJobFileSize, ReadWholeFile(spoolDir_ + "\\~ZOR005.bin").size());
 }
 
 TEST_F(MailSendTest, JobFileThatCannotBeCreatedEndsQuietly) {
@@ -262,7 +250,7 @@ TEST_F(MailSendTest, JobFileThatCannotBeCreatedEndsQuietly) {
   EXPECT_FALSE(Send());
   CloseHandle(held);
   EXPECT_EQ(77u, port_.ErrorKind);
-  EXPECT_FALSE(Exists(record_ + "\\cmdline.txt")) << "the program ran";
+  EXPECT_FALSE(FileExists(record_ + "\\cmdline.txt")) << "the program ran";
 }
 
 }  // namespace

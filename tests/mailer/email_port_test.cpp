@@ -6,12 +6,10 @@
 
 #include "tests/support/monitor_fixture.h"
 #include "tests/support/smtp_recorder.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 class EmailPortTest : public MonitorTest {};
 
@@ -47,8 +45,8 @@ TEST_F(EmailPortTest, PrintedJobArrivesAsMailAndLeavesNoFiles) {
   EXPECT_EQ(mail["text"], "See the attachment.");
   EXPECT_EQ(mail["attachment_name"], "SMTP007.prn");
   EXPECT_EQ(mail["attachment_identical"], "1");
-  EXPECT_FALSE(Exists(spoolFolder() + "\\~ZOR007.ZOR"));
-  EXPECT_FALSE(Exists(spoolFolder() + "\\~ZOR007.bin")) << "the scrambled password is gone too";
+  EXPECT_FALSE(FileExists(spoolFolder() + "\\~ZOR007.ZOR"));
+  EXPECT_FALSE(FileExists(spoolFolder() + "\\~ZOR007.bin")) << "the scrambled password is gone too";
 }
 
 }  // namespace
@@ -68,7 +66,7 @@ TEST(MailSenderInstallTest, PlacesPosteronBesideTheMonitor) {
   install.dllPath = folder + "\\ZORMON.DLL";
   std::string error;
   EXPECT_TRUE(InstallMailSender(install, bin, &error)) << error;
-  EXPECT_TRUE(Exists(folder + "\\Posteron.exe"));
+  EXPECT_TRUE(FileExists(folder + "\\Posteron.exe"));
   install.dllPath = bin + "\\ZORMON.DLL";
   EXPECT_TRUE(InstallMailSender(install, bin, &error)) << "its own folder: nothing to copy";
   install.dllPath = folder + "\\ZORMON.DLL";

@@ -17,6 +17,7 @@
 #include "tests/support/loopback.h"
 #include "tests/support/smtp_recorder.h"
 #include "transport/mail_job_file.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ std::string ProgramFolder() {
   return path.substr(0, path.rfind('\\'));
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -126,8 +124,8 @@ class PosteronTest : public testing::Test {
     return code;
   }
 
-  bool FilesLeft() const { return Exists(spool_) && Exists(jobFile_); }
-  bool FilesGone() const { return !Exists(spool_) && !Exists(jobFile_); }
+  bool FilesLeft() const { return FileExists(spool_) && FileExists(jobFile_); }
+  bool FilesGone() const { return !FileExists(spool_) && !FileExists(jobFile_); }
 
   std::string folder_, spool_, jobFile_;
   static int serial_;
@@ -319,7 +317,7 @@ TEST_F(PosteronTest, UnusableInputEndsWithACodeNotACrash) {
   WriteJob(server, JobSettings(), "job");
   DeleteFileA(spool_.c_str());
   EXPECT_EQ(RunPosteron(), static_cast<DWORD>(kJobUnreadable)) << "no spool file";
-  EXPECT_TRUE(Exists(jobFile_));
+  EXPECT_TRUE(FileExists(jobFile_));
 
   // Every text field full to its last byte, no terminator anywhere.
   WriteJob(server, JobSettings(), "job");

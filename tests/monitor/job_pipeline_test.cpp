@@ -10,6 +10,7 @@
 #include "tests/support/fake_lpd.h"
 #include "tests/support/monitor_fixture.h"
 #include "tests/support/tcp_sink.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ std::string Document(size_t size) {
   return bytes;
 }
 
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 class Pipeline : public MonitorTest {
  protected:
@@ -90,7 +82,7 @@ TEST_F(Pipeline, OutputFileGetsExactlyTheJobsBytesAndNothingElseIsMade) {
   request.piece = 3000;
   PrintReport report = Print(request);
   EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
-  EXPECT_TRUE(ReadFile(path) == data);
+  EXPECT_TRUE(ReadWholeFile(path) == data);
   EXPECT_FALSE(FileExists(spoolFolder())) << "no spool copy for a file";
 }
 

@@ -10,15 +10,10 @@
 #include "res/resource_ids.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/monitor_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::string TextAt(const std::string& image, size_t offset) {
   return std::string(image.c_str() + offset);
@@ -65,11 +60,11 @@ TEST_F(MailJob, CollectsTheJobAndHandsItToTheMailSender) {
   EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
 
   std::string spool = spoolFolder() + "\\~ZOR005.ZOR";
-  EXPECT_EQ(ReadAll(record_ + "\\cmdline.txt"),
+  EXPECT_EQ(ReadWholeFile(record_ + "\\cmdline.txt"),
             "Posteron.exe /A" + spool + " /P" + monitorName());
-  EXPECT_TRUE(ReadAll(record_ + "\\spool.ZOR") == data) << "the sender could read the job";
-  EXPECT_TRUE(ReadAll(spool) == data) << "the spool file outlives the job";
-  std::string image = ReadAll(spoolFolder() + "\\~ZOR005.bin");
+  EXPECT_TRUE(ReadWholeFile(record_ + "\\spool.ZOR") == data) << "the sender could read the job";
+  EXPECT_TRUE(ReadWholeFile(spool) == data) << "the spool file outlives the job";
+  std::string image = ReadWholeFile(spoolFolder() + "\\~ZOR005.bin");
   ASSERT_EQ(image.size(), 12011u);
   EXPECT_EQ(TextAt(image, 0), "smtp.example");
   EXPECT_EQ(TextAt(image, 354), "a@example,b@example,");
@@ -114,7 +109,7 @@ TEST_P(MailJobEditor, TheEditorWritesTheJobsMail) {
   ASSERT_TRUE(editorShown) << "the job opened the body editor";
   EXPECT_FALSE(collectedBeforeAnswer) << "nothing is collected while the editor is open";
   EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
-  std::string image = ReadAll(spoolFolder() + "\\~ZOR042.bin");
+  std::string image = ReadWholeFile(spoolFolder() + "\\~ZOR042.bin");
   ASSERT_EQ(image.size(), 12011u);
   EXPECT_EQ(TextAt(image, 7055), answer.subject);
   EXPECT_EQ(TextAt(image, 7121), answer.body);

@@ -4,9 +4,6 @@
 
 #include "monitor/win.h"
 
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 bool StartUnixProgram(const char* program, std::string commandLine) {
   STARTUPINFOA startup = {};
@@ -20,15 +17,6 @@ bool StartUnixProgram(const char* program, std::string commandLine) {
   return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) text.append(chunk, n);
-  fclose(f);
-  return text;
-}
 
 UnixScriptDir MakeUnixScriptDir(const std::string& name) {
   UnixScriptDir dir = {"/tmp/" + name, "Z:\\tmp\\" + name};

@@ -5,12 +5,12 @@
 #pragma once
 #include <string>
 
-bool FileExists(const std::string& windowsPath);
+#include "tests/support/test_files.h"
+
 // Starts a Unix program (a Windows path such as "Z:\\bin\\sh") with this
 // command line; false when it cannot be started. Its handle tells nothing
 // about the program, so such peers report through files.
 bool StartUnixProgram(const char* program, std::string commandLine);
-std::string ReadWholeFile(const std::string& windowsPath);
 
 struct UnixScriptDir {
   std::string unixDir;     // /tmp/NAME

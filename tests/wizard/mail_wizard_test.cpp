@@ -12,6 +12,7 @@
 #include "monitor/password_codec.h"
 #include "tests/support/smtp_recorder.h"
 #include "tests/wizard/mail_wizard_session.h"
+#include "tests/support/test_files.h"
 
 using namespace dialog_driver;
 using namespace wizard_test;
@@ -47,12 +48,6 @@ std::map<std::string, RegValue> KeyValues(const std::string& path) {
   return values;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::string TextAt(const std::string& image, size_t offset) {
   return std::string(image.c_str() + offset);
@@ -147,8 +142,8 @@ TEST_F(MailWizard, PortWithTwoDestinationsAndAuthenticationIsWrittenAsAnInstalle
   request.data = "%!PS scanned pages";
   PrintReport report = Print(request);
   EXPECT_TRUE(report.Succeeded()) << FormatPrintReport(report);
-  EXPECT_EQ(request.data, ReadAll(folder() + "\\record\\spool.ZOR"));
-  std::string image = ReadAll(spoolFolder() + "\\~ZOR077.bin");
+  EXPECT_EQ(request.data, ReadWholeFile(folder() + "\\record\\spool.ZOR"));
+  std::string image = ReadWholeFile(spoolFolder() + "\\~ZOR077.bin");
   ASSERT_EQ(image.size(), 12011u);
   EXPECT_EQ(TextAt(image, 0), "smtp.example");
   EXPECT_EQ(TextAt(image, 33), "printer@example");
