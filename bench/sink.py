@@ -91,46 +91,53 @@ class Reader:
 
     def discard_chunks(self):
         """Counts and drops the data of HTTP chunks up to and including the
-        last (empty) chunk, reading as much as has come each time.
+        last (empty) chunk. Reads go into the one buffer of the reader and
+        chunk data is skipped where it lies, so the sink costs about what
+        the raw sink costs and keeps up with any sender.
         Returns (count, time of the first byte, time of the last)."""
         count, first, last = 0, None, None
-        data = self.pending
+        buf, view = self.buffer, self.view
+        fill = len(self.pending)
+        buf[:fill] = self.pending
         self.pending = b""
         left = 0        # data bytes of the current chunk still to come
         skip = 0        # the CR LF after a chunk's data
         while True:
             pos = 0
-            while pos < len(data):
+            while pos < fill:
                 if left:
-                    take = min(left, len(data) - pos)
+                    take = min(left, fill - pos)
                     pos += take
                     left -= take
                     count += take
                     if not left:
                         skip = 2
                 elif skip:
-                    take = min(skip, len(data) - pos)
+                    take = min(skip, fill - pos)
                     pos += take
                     skip -= take
                 else:
-                    eol = data.find(b"\n", pos)
+                    eol = buf.find(b"\n", pos, fill)
                     if eol < 0:
                         break
-                    size = int(data[pos:eol].strip().split(b";")[0], 16)
+                    size = int(bytes(view[pos:eol]).strip().split(b";")[0], 16)
                     pos = eol + 1
                     if size == 0:
-                        self.pending = data[pos:]
+                        self.pending = bytes(view[pos:fill])
                         self.line()  # the empty line that ends the trailer
                         return count, first, last
                     left = size
-            data = data[pos:]
-            chunk = self.conn.recv(BUFFER)
-            if not chunk:
+            # a size line cut by the read moves to the front; data never does
+            rest = fill - pos
+            if rest:
+                buf[:rest] = view[pos:fill]
+            got = self.conn.recv_into(view[rest:], len(buf) - rest)
+            if not got:
                 raise EOFError("connection closed inside the chunked body")
             last = time.time()
             if first is None:
                 first = last
-            data = data + chunk if data else chunk
+            fill = rest + got
 
 
 def raw_sink(addr, port, report):

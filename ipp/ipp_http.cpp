@@ -5,7 +5,6 @@
 #include "ipp/http_framing.h"
 #include "ipp/ipp_response.h"
 #include "transport/socket_layer.h"
-#include "ui/shared/ini_texts.h"
 
 namespace {
 const DWORD kBusyPortPauseMs = 1000;
@@ -44,12 +43,8 @@ bool IppConnect(Port* port, SOCKET* slot, bool jobConnection) {
   // cannot be connected again.
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     if (attempt) Sleep(kBusyPortPauseMs);
-    *slot = socket(AF_INET, SOCK_STREAM, 0);
-    if (*slot == INVALID_SOCKET) {
-      ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_WINSOCK_ERROR", "TITLE",
-                     MB_ICONEXCLAMATION, 0);
-      return false;
-    }
+    *slot = OpenTcpSocket(port);
+    if (*slot == INVALID_SOCKET) return false;
     if (ConnectSocket(*slot, &local, &remote)) return true;
     int error = WSAGetLastError();
     CloseSocket(owner, slot, false);

@@ -153,8 +153,6 @@ void IppWriteSucceeded(Port* port) {
   ClosePromptIfOpen(port);
 }
 
-bool IppJobNeedsResend(const Port* port) { return port->ErrorKind == kResendWhole; }
-
 namespace {
 // After a retry the same piece may go again only on the request it belongs
 // to: the one still open with nothing of the piece sent, or a new one when
@@ -213,7 +211,7 @@ bool IppWrite(Port* port, const uint8_t* data, uint32_t length, uint32_t* taken)
       // the broken request ends with a reset; the job goes again from its first byte
       CloseSocket(port, &port->socket, true);
       port->sentBytes = 0;
-      port->ErrorKind = kResendWhole;
+      port->resendWhole = true;
       return false;
     }
   }

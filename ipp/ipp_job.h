@@ -36,8 +36,5 @@ bool IppPrinterWasBusy(const Port* port);
 // The printer answered the job with HTTP 401, client-error-not-authenticated
 // or client-error-not-authorized.
 bool IppPrinterWantsCredentials(const Port* port);
-// A retry needs a new request in the middle of the job: IppWrite has reset
-// the broken one, and the job must go again whole from its first byte.
-bool IppJobNeedsResend(const Port* port);
 bool StartPollThread(Port* port);
 bool StopPollThread(Port* port);

@@ -20,7 +20,7 @@ void ForgetLastJobId(Port* port, DWORD) { port->ipp->JobId = 0; }
 bool IppSendsAtEnd(const Port* port, bool sizeKnown) { return !port->ipp->Chunked && !sizeKnown; }
 
 StreamFailure IppWriteFailed(Port* port) {
-  if (IppJobNeedsResend(port)) {
+  if (port->resendWhole) {
     // The retry needs a new request, which must carry the job from its
     // first byte: the spool copy holds every piece so far, this one too.
     // A request announced with the spooler's full length cannot restart

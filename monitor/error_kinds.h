@@ -10,11 +10,7 @@
 // Sockets, whatever the kind.
 const uint32_t kSocketFailed = 1;    // a socket error, or the peer hung up
 const uint32_t kSocketTimedOut = 2;  // no progress within the port's time-out
-
-// A retry agreed to cannot go on where the job stopped (an IPP request
-// broke in the middle of the job): the job goes again whole from its first
-// byte, without another question.
-const uint32_t kResendWhole = 107;
+const uint32_t kNoSocket = 3;        // no socket could be made: TCP/IP is not set up
 
 // The mail sender program could not be started: nothing was tried.
 const uint32_t kMailSenderNotStarted = kJobUnreadable;

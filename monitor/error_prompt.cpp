@@ -119,6 +119,9 @@ FailureAnswer AnswerTransmissionError(Port* port) {
       return Asked(GiveUpWith("IDS_IPP_SEND_ERROR", kStop));
     case kSocketTimedOut:
       return AskThroughRetryPrompt(port, IDS_MASTER_LPR_RETRY);
+    case kNoSocket:  // no retry makes TCP/IP appear
+      ClosePromptIfOpen(port);
+      return Asked(GiveUpWith("IDS_WINSOCK_ERROR", kExclamation));
     case kServerNoAnswer:
       return Asked(GiveUpWith("IDS_SMTP_SERVER_NONE", kExclamation));
     case kServerError:

@@ -15,8 +15,8 @@
 #include "monitor/monitor_names.h"
 #include "monitor/port_list.h"
 #include "monitor/registry_store.h"
+#include "monitor/spool_copy.h"
 #include "monitor/spooler_calls.h"
-#include "transport/mail_job_file.h"
 #include "transport/socket_layer.h"
 #include "transport/transport.h"
 
@@ -27,7 +27,6 @@ const int kJobReadTries = 120;
 const DWORD kBlockSize = 16384;
 const DWORD kAttemptPauseMs = 15000;
 const DWORD kMaxRecord = 1 << 20;
-const unsigned kSpoolNames = 1000;  // "~ZOR000" to "~ZOR999"
 
 Port* AsPort(HANDLE handle) { return static_cast<Port*>(handle); }
 
@@ -97,6 +96,7 @@ void ResetJobFields(Port* port, DWORD jobId) {
   port->spooledBytes = 0;
   port->jobSize = 0;
   port->ErrorKind = 0;
+  port->resendWhole = false;
   free(port->userName);
   free(port->documentName);
   port->userName = port->documentName = nullptr;
@@ -109,72 +109,6 @@ void ResetJobFields(Port* port, DWORD jobId) {
   port->holdsLastByte = 0;
 }
 
-void SpoolDirectory(char* dir, size_t cap) {
-  char install[MAX_PATH];
-  if (ReadInstallPath(install, sizeof install)) {
-    size_t n = strlen(install);
-    FormatText(dir, cap, "%s%sSpool", install, (n && install[n - 1] == '\\') ? "" : "\\");
-    return;
-  }
-  DWORD n = GetTempPathA(static_cast<DWORD>(cap), dir);
-  if (n == 0 || n >= cap) {
-    CopyText(dir, cap, ".");
-  } else if (dir[n - 1] == '\\') {
-    dir[n - 1] = '\0';
-  }
-}
-
-// Opens a spool copy only where no file of that name is: never a copy
-// another port's running job holds, nor one a failed mail job left beside
-// its description for the mail sender's retry.
-HANDLE CreateFreshSpoolFile(const char* path, DWORD flags) {
-  char jobFile[MAX_PATH];
-  if (MailJobFilePath(path, jobFile, sizeof jobFile) &&
-      GetFileAttributesA(jobFile) != INVALID_FILE_ATTRIBUTES) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-}
-
-// A refusal because of the file that is there, not because of the folder.
-bool NameIsTaken(const char* path, DWORD error) {
-  if (error == ERROR_ACCESS_DENIED) return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-         error == ERROR_SHARING_VIOLATION;
-}
-
-bool CreateSpoolCopy(Port* port) {
-  char dir[MAX_PATH], path[MAX_PATH];
-  SpoolDirectory(dir, sizeof dir);
-  void (*keep)(Port*, const char*) = port->transport->KeepSpoolCopy;
-  DWORD flags = FILE_ATTRIBUTE_NORMAL | (keep ? 0 : FILE_FLAG_DELETE_ON_CLOSE);
-  // The name follows the job id; a name in use goes to the next free
-  // number, in the same shape, so the mail sender finds the description
-  // beside the copy as always.
-  for (unsigned step = 0; step < kSpoolNames; ++step) {
-    unsigned number = (port->jobId % kSpoolNames + step) % kSpoolNames;
-    if (!FormatText(path, sizeof path, "%s\\~ZOR%03u.ZOR", dir, number)) {
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      return false;
-    }
-    HANDLE file = CreateFreshSpoolFile(path, flags);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-      // Another job may have made the folder a moment ago: that is as good.
-      if (!CreateDirectoryA(dir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return false;
-      file = CreateFreshSpoolFile(path, flags);
-    }
-    if (file != INVALID_HANDLE_VALUE) {
-      if (keep) keep(port, path);
-      port->file = file;
-      return true;
-    }
-    if (!NameIsTaken(path, GetLastError())) return false;
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return false;
-}
 
 // Sets up everything StartDocPort promises; false leaves the cleanup to
 // the caller.
@@ -202,16 +136,6 @@ bool StartJob(Port* port, LPSTR printerName, DWORD jobId, const char* outputFile
   return CreateSpoolCopy(port);
 }
 
-// Positions the spool copy at an offset of up to 4 GiB: with the high word
-// given, the low word counts as unsigned, so a resume at 2 GiB or more
-// lands where it should.
-bool SeekSpoolCopy(Port* port, uint32_t offset) {
-  LONG high = 0;
-  SetLastError(NO_ERROR);
-  DWORD low = SetFilePointer(port->file, static_cast<LONG>(offset), &high, FILE_BEGIN);
-  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
-}
-
 bool SendSpoolCopy(Port* port, uint8_t* block) {
   const Transport* transport = port->transport;
   if (port->sentBytes && port->endPending && transport->FinishPending)
@@ -229,7 +153,7 @@ bool SendSpoolCopy(Port* port, uint8_t* block) {
 
 // The user (or a silent retry) has already agreed to send the job again
 // from its first byte: no further prompt and no pause.
-bool ResendAgreed(const Port* port) { return port->ErrorKind == kResendWhole; }
+bool ResendAgreed(const Port* port) { return port->resendWhole; }
 
 bool SendJobAtEnd(Port* port) {
   if (port->transport->SendWhole) return port->transport->SendWhole(port);
@@ -248,6 +172,7 @@ bool SendJobAtEnd(Port* port) {
       break;
     }
     UpdateJobStatus(port, JOB_STATUS_PRINTING, JOB_STATUS_ERROR, nullptr);
+    port->resendWhole = false;
     if (SendSpoolCopy(port, block)) {
       sent = true;
       break;
@@ -275,8 +200,7 @@ void EndJobCleanup(Port* port, bool abortive) {
     SetPrinterStatus(port);
     ClosePrinterOf(port);
   }
-  if (port->file != INVALID_HANDLE_VALUE) CloseHandle(port->file);
-  port->file = INVALID_HANDLE_VALUE;
+  CloseSpoolCopy(port);
   free(port->userName);
   free(port->documentName);
   port->userName = port->documentName = nullptr;
@@ -382,8 +306,7 @@ BOOL WINAPI StartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD le
   }
   if (!StartJob(port, printerName, jobId, OutputFileOf(level, docInfo))) {
     DWORD error = GetLastError();
-    if (port->file != INVALID_HANDLE_VALUE) CloseHandle(port->file);
-    port->file = INVALID_HANDLE_VALUE;
+    CloseSpoolCopy(port);
     ClosePrinterOf(port);
     SetPortFlags(port, 0, PF_JOB);
     SetLastError(error);
@@ -411,11 +334,8 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
   const Transport* transport = port->transport;
   bool spoolCopy = !transport->OpenDestination && port->file != INVALID_HANDLE_VALUE;
   if (spoolCopy) {
-    DWORD stored = 0;
-    if (!WriteFile(port->file, buffer, size, &stored, nullptr) || stored != size)
-      return RefuseWrite(port);
-    port->spooledBytes += stored;
-    length = stored;
+    if (!AppendToSpoolCopy(port, buffer, size)) return RefuseWrite(port);
+    port->spooledBytes += size;
   }
   if (!port->sendAtEnd) {
     uint32_t taken = 0;
@@ -429,6 +349,9 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
 BOOL WINAPI EndDocPort(HANDLE handle) {
   Port* port = AsPort(handle);
   if (!port || !(port->flags & PF_JOB)) return TRUE;
+  // Every byte is in the copy before anything is sent or mailed from it.
+  if (port->file != INVALID_HANDLE_VALUE && !FlushSpoolCopy(port))
+    SetPortFlags(port, PF_WRITE_FAILED, 0);
   if (port->flags & PF_WRITE_FAILED) FailJob(port, JF_WRITE_FAILED);
   bool streamed = !port->sendAtEnd;
   if (!JobFailed(port) && !streamed && !SendJobAtEnd(port)) FailJob(port, JF_TRANSPORT);

@@ -33,6 +33,8 @@ struct Port {
   uint32_t jobId;
   SOCKET socket;
   HANDLE file;
+  uint8_t* spoolBuffer;  // pieces gathered for the spool copy's next write
+  uint32_t spoolFill;
   uint32_t spooledBytes;
   uint32_t jobSize;
   uint32_t sentBytes;
@@ -43,6 +45,10 @@ struct Port {
   uint32_t CmdTmout;
   uint32_t DatTmout;
   uint32_t ErrorKind;
+  // A retry agreed to cannot go on where the job stopped (an IPP request
+  // broke in the middle of the job): the job goes again whole from its
+  // first byte, without another question.
+  bool resendWhole;
   volatile uint32_t jobStatus;
   uint32_t printerStatus;
   uint32_t PrintMode;

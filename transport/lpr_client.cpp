@@ -11,7 +11,6 @@
 #include "transport/lpr_protocol.h"
 #include "transport/socket_layer.h"
 #include "transport/transports.h"
-#include "ui/shared/ini_texts.h"
 
 namespace {
 const uint16_t kDefaultLprPort = 515;
@@ -29,8 +28,9 @@ uint16_t PrinterServicePort() {
   return service ? service->s_port : htons(kDefaultLprPort);
 }
 
-// Leaves kLprConnectFailed for a refused or unreachable daemon; every
-// other failure is the caller's kLprOpenFailed.
+// Leaves kLprConnectFailed for a refused or unreachable daemon and
+// kNoSocket without a socket; every other failure is the caller's
+// kLprOpenFailed.
 bool LprConnect(Port* port) {
   sockaddr_in remote = {};
   remote.sin_family = AF_INET;
@@ -39,12 +39,8 @@ bool LprConnect(Port* port) {
 
   uint16_t upper = port->lpr->NonRFCPorts ? kAnySourcePort : kLastSourcePort;
   for (uint16_t candidate = kFirstSourcePort; candidate <= upper; ++candidate) {
-    port->socket = socket(AF_INET, SOCK_STREAM, 0);
-    if (port->socket == INVALID_SOCKET) {
-      ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_WINSOCK_ERROR", "TITLE",
-                     MB_ICONEXCLAMATION, 0);
-      return false;
-    }
+    port->socket = OpenTcpSocket(port);
+    if (port->socket == INVALID_SOCKET) return false;
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -142,7 +138,8 @@ bool LprOpenJob(Port* port) {
   if (port->flags & PF_CONNECTED) return true;
   if (!LprConnect(port)) {
     CloseSocket(port, &port->socket, false);
-    if (port->ErrorKind != kLprConnectFailed) port->ErrorKind = kLprOpenFailed;
+    if (port->ErrorKind != kLprConnectFailed && port->ErrorKind != kNoSocket)
+      port->ErrorKind = kLprOpenFailed;
     return false;
   }
   // A new LPR job: nothing of an earlier attempt's end of data is pending.

@@ -9,6 +9,7 @@
 #include "monitor/job_outcome.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_names.h"
+#include "monitor/spool_copy.h"
 #include "transport/mail_job_file.h"
 #include "transport/transports.h"
 #include "ui/shared/mail_body_dialog.h"
@@ -99,8 +100,7 @@ bool MailSend(Port* port, const uint8_t*, uint32_t length, uint32_t* taken) {
   if (!written) return false;
 
   // The program opens the spool file itself; ours holds it without sharing.
-  if (port->file != INVALID_HANDLE_VALUE && port->file != nullptr) CloseHandle(port->file);
-  port->file = INVALID_HANDLE_VALUE;
+  CloseSpoolCopy(port);
 
   uint32_t exitCode = 0;
   if (!RunMailSender(mail->SpoolFilePath, &exitCode)) {

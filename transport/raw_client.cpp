@@ -10,7 +10,6 @@
 #include "transport/raw_client.h"
 #include "transport/socket_layer.h"
 #include "transport/transports.h"
-#include "ui/shared/ini_texts.h"
 
 namespace {
 const DWORD kBusyPortPauseMs = 500;
@@ -27,12 +26,8 @@ bool RawConnect(Port* port) {
 
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     if (attempt) Sleep(kBusyPortPauseMs);
-    port->socket = socket(AF_INET, SOCK_STREAM, 0);
-    if (port->socket == INVALID_SOCKET) {
-      ShowIniMessage(nullptr, kMessageIni, "MESSAGE", "IDS_WINSOCK_ERROR", "TITLE",
-                     MB_ICONEXCLAMATION, 0);
-      return false;
-    }
+    port->socket = OpenTcpSocket(port);
+    if (port->socket == INVALID_SOCKET) return false;
     if (ConnectSocket(port->socket, &local, &remote)) return true;
     int error = WSAGetLastError();
     CloseSocket(port, &port->socket, false);

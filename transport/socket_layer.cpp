@@ -52,6 +52,12 @@ bool ResolveHost(const char* name, in_addr* address) {
 
 bool IsPortInUse(int error) { return error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL; }
 
+SOCKET OpenTcpSocket(Port* port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) port->ErrorKind = kNoSocket;
+  return s;
+}
+
 bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote) {
   if (local && bind(s, reinterpret_cast<const sockaddr*>(local), sizeof(*local)) == SOCKET_ERROR)
     return false;

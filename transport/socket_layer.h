@@ -23,6 +23,9 @@ bool ResolveHost(const char* name, in_addr* address);
 // WSAEADDRNOTAVAIL instead. Both mean: try again or try the next port.
 bool IsPortInUse(int error);
 
+// A TCP socket for a connection; without one the port's ErrorKind is
+// kNoSocket, which the failure's one message explains.
+SOCKET OpenTcpSocket(Port* port);
 bool ConnectSocket(SOCKET s, const sockaddr_in* local, const sockaddr_in* remote);
 bool CloseSocket(Port* port, SOCKET* slot, bool abortive);
 bool WaitWritable(SOCKET s, uint32_t ms);

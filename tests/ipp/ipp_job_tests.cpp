@@ -348,7 +348,7 @@ TEST(IppJobFlow, ARestartInTheMiddleOfAJobIsAskedOnceAndNeverSendsOnlyItsTail) {
     EXPECT_EQ(job.Join(120000), 0) << "the job was reported done";
     EXPECT_FALSE(dialog_driver::WaitForDialogWithControl(IDRETRY, 3000)) << "asked twice";
     if (answer == IDRETRY) {
-      EXPECT_TRUE(IppJobNeedsResend(p.get()));
+      EXPECT_TRUE(p.port.resendWhole);
       EXPECT_EQ(p.port.jobFailure, 0u);
     } else {
       EXPECT_EQ(p.port.jobFailure, uint32_t(JF_DECLINED));

@@ -164,6 +164,33 @@ TEST_F(Pipeline, LprCollectsTheJobFirstAndAnnouncesTheSpooledCount) {
   EXPECT_TRUE(job.endOfData);
 }
 
+// The copy gathers pieces before it writes them: pieces that end inside the
+// gathering, fill it exactly, run past it or are larger than all of it
+// come back from the copy in their order, every byte.
+TEST_F(Pipeline, CopyHoldsEveryPieceInOrderWhateverTheirSizes) {
+  FakeLpd lpd;
+  ASSERT_TRUE(lpd.listening());
+  ASSERT_TRUE(AddPort(LprPort("LPR2", lpd.address(), "lp")));
+  const size_t pieces[] = {1, 100000, 162143, 262144, 300000, 7, 65536, 600000, 3};
+  std::string data = Document(1 << 21);
+  Spool(6, data);
+  HANDLE port = Open("LPR2");
+  ASSERT_TRUE(Start(port, 6));
+  size_t at = 0;
+  for (size_t i = 0; at < data.size(); ++i) {
+    size_t n = std::min(pieces[i % (sizeof pieces / sizeof pieces[0])], data.size() - at);
+    DWORD written = 0;
+    ASSERT_TRUE(table().WritePort(port, (LPBYTE)data.data() + at, static_cast<DWORD>(n), &written));
+    ASSERT_EQ(n, written);
+    at += n;
+  }
+  EXPECT_TRUE(table().EndDocPort(port));
+  table().ClosePort(port);
+  ASSERT_TRUE(lpd.WaitEnded(1, 5000));
+  EXPECT_EQ(lpd.jobs()[0].dataCommand.substr(0, 13), "\x03" "2097152 dfA0");
+  EXPECT_TRUE(lpd.jobs()[0].data == data);
+}
+
 // Jobs 5 and 1005 share the number their spool copies are named by; run at
 // the same time on two ports, each is collected into a copy of its own and
 // each printer gets its own job.

@@ -34,7 +34,7 @@ std::string MessageFile() {
        {"IDS_IPP_SEND_ERROR", "IDS_SMTP_SERVER_NONE", "IDS_SMTP_SERVER_ERROR",
         "IDS_SMTP_PROTOCOL_ERROR", "IDS_SMTP_ADDRMISS", "IDS_IPP_NOT_AUTHORIZED",
         "IDS_SMTP_OVER_DIVISION", "IDS_IPP_FORBIDDEN", "IDS_LPR_RETRY_TOP", "IDS_IPP_TIMEOUT",
-        "IDS_LPR_RETRY", "IDS_LPR_QUEUE_ERR", "IDS_IPP_RETRY"})
+        "IDS_LPR_RETRY", "IDS_LPR_QUEUE_ERR", "IDS_IPP_RETRY", "IDS_WINSOCK_ERROR"})
     ini += std::string(key) + "=text " + key + "\n";
   ini += "IDS_IPP_SEND_ERR_CODE=code [%s]\n";
   return ini;
@@ -196,6 +196,7 @@ TEST_F(Prompt, MessagesThatGiveUp) {
   } cases[] = {
       {kSocketFailed, "text IDS_IPP_SEND_ERROR"},
       {kIppBadResponse, "text IDS_IPP_SEND_ERROR"},
+      {kNoSocket, "text IDS_WINSOCK_ERROR"},
       {kServerNoAnswer, "text IDS_SMTP_SERVER_NONE"},
       {kServerError, "text IDS_SMTP_SERVER_ERROR"},
       {kProtocolError, "text IDS_SMTP_PROTOCOL_ERROR"},
