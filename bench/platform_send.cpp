@@ -2,9 +2,10 @@
 // that sends a file to a TCP sink in 16 KiB pieces under the same Wine,
 // sending first and waiting for the socket only after it reports
 // WSAEWOULDBLOCK, as the monitor does. Nothing of the monitor is used.
-// With COPY, every piece is also written to that file before it is sent
-// (the file is deleted at the end), as a port writes its spool copy, so the
-// cost of keeping a copy can be told apart from the ports' own.
+// With COPY, every piece is also kept in that file before it is sent (the
+// file is deleted at the end), gathered into writes of 256 KiB as a port
+// keeps its spool copy, so the cost of keeping a copy can be told apart
+// from the ports' own.
 //
 //   platform_send ADDR PORT FILE [PIECE [COPY]]
 #include <winsock2.h>
@@ -12,9 +13,30 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 const DWORD kDefaultPiece = 16384;
+const DWORD kGatherSize = 256 * 1024;
+
+// Keeps a piece in the copy: gathered, and written when the gathering is
+// full (or, with data null, whatever is gathered).
+bool KeepInCopy(HANDLE copy, char* gather, DWORD* fill, const char* data, DWORD length) {
+  DWORD stored = 0;
+  if (data && length <= kGatherSize - *fill) {
+    memcpy(gather + *fill, data, length);
+    *fill += length;
+    if (*fill < kGatherSize) return true;
+  } else if (data && *fill == 0) {
+    return WriteFile(copy, data, length, &stored, nullptr) && stored == length;
+  } else if (data) {
+    return KeepInCopy(copy, gather, fill, nullptr, 0) &&
+           KeepInCopy(copy, gather, fill, data, length);
+  }
+  DWORD n = *fill;
+  *fill = 0;
+  return n == 0 || (WriteFile(copy, gather, n, &stored, nullptr) && stored == n);
+}
 
 bool WaitWritable(SOCKET s) {
   fd_set writable;
@@ -73,14 +95,15 @@ int main(int argc, char** argv) {
   u_long nonBlocking = 1;
   ioctlsocket(s, FIONBIO, &nonBlocking);
   char* block = static_cast<char*>(malloc(piece));
-  bool ok = block != nullptr;
+  char* gather = static_cast<char*>(malloc(kGatherSize));
+  DWORD fill = 0;
+  bool ok = block != nullptr && gather != nullptr;
   DWORD got = 0;
   while (ok && ReadFile(file, block, piece, &got, nullptr) && got > 0) {
-    DWORD stored = 0;
-    if (copy != INVALID_HANDLE_VALUE)
-      ok = WriteFile(copy, block, got, &stored, nullptr) && stored == got;
+    if (copy != INVALID_HANDLE_VALUE) ok = KeepInCopy(copy, gather, &fill, block, got);
     ok = ok && SendAll(s, block, static_cast<int>(got));
   }
+  if (ok && copy != INVALID_HANDLE_VALUE) ok = KeepInCopy(copy, gather, &fill, nullptr, 0);
   nonBlocking = 0;
   ioctlsocket(s, FIONBIO, &nonBlocking);
   shutdown(s, SD_SEND);
@@ -88,6 +111,7 @@ int main(int argc, char** argv) {
   CloseHandle(file);
   if (copy != INVALID_HANDLE_VALUE) CloseHandle(copy);
   free(block);
+  free(gather);
   WSACleanup();
   return ok ? 0 : 1;
 }

@@ -86,17 +86,33 @@ size_t FormatHttpHeader(const HttpHeaderFields& f, char* buffer, size_t capacity
   return ok ? n : 0;
 }
 
+namespace {
+// The chunk's size line, "%x" and CR LF, written by hand: it is made for
+// every piece of a streaming job, where a formatted print costs as much
+// as the rest of the frame.
+size_t FormatChunkSizeLine(uint32_t length, uint8_t* line) {
+  static const char kHex[] = "0123456789abcdef";
+  int digits = 1;
+  while (digits < 8 && (length >> (4 * digits)) != 0) ++digits;
+  for (int i = 0; i < digits; ++i) line[i] = kHex[(length >> (4 * (digits - 1 - i))) & 0xF];
+  line[digits] = '\r';
+  line[digits + 1] = '\n';
+  return static_cast<size_t>(digits) + 2;
+}
+}  // namespace
+
 size_t ChunkFrameOverhead(uint32_t length) {
-  char line[16];
-  return static_cast<size_t>(snprintf(line, sizeof line, "%x\r\n", length)) + 2;
+  uint8_t line[16];
+  return FormatChunkSizeLine(length, line) + 2;
 }
 
 size_t FormatChunkFrame(uint8_t* output, size_t capacity, const uint8_t* data, uint32_t length) {
-  if (capacity < ChunkFrameOverhead(length) || capacity - ChunkFrameOverhead(length) < length)
-    return 0;
-  int n = snprintf(reinterpret_cast<char*>(output), capacity, "%x\r\n", length);
+  uint8_t line[16];
+  size_t n = FormatChunkSizeLine(length, line);
+  if (capacity < n + 2 || capacity - (n + 2) < length) return 0;
+  memcpy(output, line, n);
   memcpy(output + n, data, length);
-  size_t total = static_cast<size_t>(n) + length;
+  size_t total = n + length;
   output[total++] = '\r';
   output[total++] = '\n';
   return total;

@@ -104,7 +104,7 @@ bool SendIppBody(Port* port, SOCKET s, const uint8_t* data, uint32_t length, uin
     ok = sendFrame(port, s, frame, static_cast<uint32_t>(frameLength), counter, checkCancel);
     // the counter counts document bytes: the frame's size line and CR LF are not
     uint32_t framed = *counter - before;
-    uint32_t overhead = static_cast<uint32_t>(ChunkFrameOverhead(n));
+    uint32_t overhead = static_cast<uint32_t>(frameLength - n);
     *counter = before + (ok ? n : (framed > overhead ? framed - overhead : 0));
     data += n;
     length -= n;

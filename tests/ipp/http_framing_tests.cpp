@@ -123,6 +123,22 @@ TEST(FormatChunkFrame, SizeLineInHexDataAndCrLf) {
   uint8_t small[8];
   EXPECT_EQ(FormatChunkFrame(small, sizeof small, reinterpret_cast<const uint8_t*>("abcdef"), 6),
             0u);
+  // size lines at the digit boundaries: no leading zeros, lower case
+  const struct {
+    uint32_t length;
+    const char* line;
+  } lines[] = {{0, "0"}, {15, "f"}, {16, "10"}, {16384, "4000"}, {0x0fffffff, "fffffff"},
+               {0x10000000, "10000000"}, {0xffffffff, "ffffffff"}};
+  for (const auto& c : lines) {
+    EXPECT_EQ(ChunkFrameOverhead(c.length), strlen(c.line) + 4) << c.line;
+    if (c.length > 16384) continue;
+    std::vector<uint8_t> frame(c.length + ChunkFrameOverhead(c.length));
+    std::string bytes(c.length, 'y');
+    size_t len = FormatChunkFrame(frame.data(), frame.size(),
+                                  reinterpret_cast<const uint8_t*>(bytes.data()), c.length);
+    EXPECT_EQ(std::string(frame.begin(), frame.begin() + len),
+              std::string(c.line) + "\r\n" + bytes + "\r\n");
+  }
 }
 
 TEST(ReadHttpLine, TakesCrLfLinesOnlyAndStepsOverData) {
