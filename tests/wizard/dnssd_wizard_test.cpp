@@ -45,6 +45,7 @@ class DnssdPrinters : public MonitorTest {
     if (!DnssdRespondersHere()) GTEST_SKIP() << "needs the DNS-SD responders of script/dnssd-test";
     MonitorTest::SetUp();
     screenshot::PrepareIniFolder(folder());
+    wizard_test::SetSystemProxy(0, nullptr);
   }
   // The texts of a row of the search list: address, MAC address, model.
   static std::vector<std::string> RowTexts(HWND search, const std::string& address) {

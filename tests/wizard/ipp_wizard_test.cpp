@@ -20,11 +20,11 @@
 
 using namespace dialog_driver;
 using wizard_test::AnswerMessage;
+using wizard_test::SetSystemProxy;
 using wizard_test::WizardSession;
 
 namespace {
 
-const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const DWORD kTestEndsMs = 30000;  // a loaded machine: far more than a loopback test needs
 
 // Every value under a registry key, numbers in decimal.
@@ -117,22 +117,6 @@ class IppWizard : public MonitorTest {
   void TearDown() override {
     SetSystemProxy(0, nullptr);
     MonitorTest::TearDown();
-  }
-
-  // The Internet setting the proxy page offers; server null: no value.
-  static void SetSystemProxy(DWORD enable, const char* server) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable),
-                   sizeof enable);
-    if (server)
-      RegSetValueExA(key, "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server),
-                     static_cast<DWORD>(strlen(server) + 1));
-    else
-      RegDeleteValueA(key, "ProxyServer");
-    RegCloseKey(key);
   }
 
   // Type page -> (connection page, LAN) -> proxy page.

@@ -4,6 +4,7 @@
 #include "tests/support/printer_sim.h"
 // After the Win32 declarations it builds on.
 #include <commctrl.h>
+#include <string.h>
 
 namespace wizard_test {
 
@@ -96,6 +97,23 @@ HWND WaitForFocus(HWND window, HWND expected, DWORD timeoutMs) {
     focus = dialog_driver::FocusedWindow(window);
   }
   return focus;
+}
+
+void SetSystemProxy(DWORD enable, const char* server) {
+  static const char kInternetSettings[] =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable),
+                 sizeof enable);
+  if (server)
+    RegSetValueExA(key, "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server),
+                   static_cast<DWORD>(strlen(server) + 1));
+  else
+    RegDeleteValueA(key, "ProxyServer");
+  RegCloseKey(key);
 }
 
 std::string AnswerMessage(DWORD timeoutMs) {

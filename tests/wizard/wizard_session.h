@@ -85,4 +85,9 @@ HWND WaitForFocus(HWND window, HWND expected, DWORD timeoutMs = 3000);
 // The text of the message box now shown, answered with OK.
 std::string AnswerMessage(DWORD timeoutMs = 5000);
 
+// The system's Internet proxy setting that the IPP pages offer and use;
+// server null: no value. A test that walks the IPP pages sets the one it
+// expects: the prefix it runs in may carry another test's.
+void SetSystemProxy(DWORD enable, const char* server);
+
 }  // namespace wizard_test
