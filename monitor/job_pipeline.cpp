@@ -4,7 +4,6 @@
 #include "monitor/job_pipeline.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "monitor/bounded_text.h"
 #include "monitor/error_kinds.h"
@@ -12,7 +11,6 @@
 #include "monitor/job_outcome.h"
 #include "monitor/job_status.h"
 #include "monitor/monitor_lock.h"
-#include "monitor/monitor_names.h"
 #include "monitor/port_list.h"
 #include "monitor/registry_store.h"
 #include "monitor/spool_copy.h"
@@ -108,7 +106,6 @@ void ResetJobFields(Port* port, DWORD jobId) {
   port->announcedBytes = 0;
   port->holdsLastByte = 0;
 }
-
 
 // Sets up everything StartDocPort promises; false leaves the cleanup to
 // the caller.
@@ -330,7 +327,6 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
     SetLastError(JobFailureError(port->jobFailure));
     return FALSE;
   }
-  uint32_t length = size;
   const Transport* transport = port->transport;
   bool spoolCopy = !transport->OpenDestination && port->file != INVALID_HANDLE_VALUE;
   if (spoolCopy) {
@@ -339,9 +335,9 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
   }
   if (!port->sendAtEnd) {
     uint32_t taken = 0;
-    if (!transport->Write(port, buffer, length, &taken) && !AfterFailedPiece(port)) return FALSE;
+    if (!transport->Write(port, buffer, size, &taken) && !AfterFailedPiece(port)) return FALSE;
   }
-  if (written) *written = length;
+  if (written) *written = size;
   SetLastError(0);
   return TRUE;
 }
@@ -350,8 +346,7 @@ BOOL WINAPI EndDocPort(HANDLE handle) {
   Port* port = AsPort(handle);
   if (!port || !(port->flags & PF_JOB)) return TRUE;
   // Every byte is in the copy before anything is sent or mailed from it.
-  if (port->file != INVALID_HANDLE_VALUE && !FlushSpoolCopy(port))
-    SetPortFlags(port, PF_WRITE_FAILED, 0);
+  if (!FlushSpoolCopy(port)) SetPortFlags(port, PF_WRITE_FAILED, 0);
   if (port->flags & PF_WRITE_FAILED) FailJob(port, JF_WRITE_FAILED);
   bool streamed = !port->sendAtEnd;
   if (!JobFailed(port) && !streamed && !SendJobAtEnd(port)) FailJob(port, JF_TRANSPORT);
